@@ -1,0 +1,58 @@
+#pragma once
+#include <string>
+
+#include "platform/Object.h"
+#include "platform/Physics.h"
+
+namespace platform {
+
+/// A physics body on an object, in the scene's PhysicsWorld. Configured from the scene file:
+///   {"type":"Body", "kind":"dynamic"|"static"|"kinematic", "shape":"circle"|"box"|"edges",
+///    "radius":6.5, "size":[w,h], "points":[[x,y],...] (edges: a closed loop), "mass":1,
+///    "drag":0.5, "restitution":0.8, "friction":0.1, "bullet":true, "sensor":false,
+///    "trigger": {"radius": 10}   (optional extra sensor circle on the same body)}
+/// The body is created on Awake at the object's world position, follows the object while
+/// disabled, and writes its position back to the object after every physics step.
+class Body : public Component {
+public:
+    void Configure(const nlohmann::json& j) override;
+    std::unique_ptr<Component> CloneConfig() const override;
+    void Awake() override;
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnDestroy() override;
+
+    Vec2 velocity() const;
+    void SetVelocity(Vec2 v);
+    /// Moves the body (and the object) at once.
+    void Teleport(Vec2 p);
+    void SetMass(float m);
+    void SetDrag(float d);
+    float radius() const { return radius_; }
+    void SetRadius(float r);
+    /// Switches the main collider on or off (the body keeps its place).
+    void SetColliderEnabled(bool on);
+    bool colliderEnabled() const;
+    /// Switches the extra trigger circle on or off, and resizes it.
+    void SetTriggerEnabled(bool on);
+    void SetTriggerRadius(float r);
+
+    BodyHandle handle() const { return handle_; }
+    /// Copies the simulated position to the object (called by the scene after each step).
+    void SyncFromPhysics();
+
+    BodyDef def;
+    std::string shape = "circle";
+    float radius_ = 0.5f;
+    Vec2 size{1, 1};
+    std::vector<Vec2> points;
+    bool sensor = false;
+    float triggerRadius = 0;  ///< 0 = no extra trigger
+
+private:
+    BodyHandle handle_ = 0;
+    uint32_t collider_ = 0;
+    uint32_t trigger_ = 0;
+};
+
+}  // namespace platform

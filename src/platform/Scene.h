@@ -1,0 +1,142 @@
+#pragma once
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/Object.h"
+#include "platform/Physics.h"
+
+namespace platform {
+
+namespace ui {
+class Widget;
+}
+
+/// One delayed call of an operation by name, in game time.
+struct DelayedCall {
+    ObjectId object = 0;
+    Component* target = nullptr;
+    std::string operation;
+    double due = 0;       ///< game time at which it runs
+    double period = -1;   ///< > 0 for repeating calls
+};
+
+/// A loaded scene: the object tree, the widget tree, the configured values, the templates,
+/// its physics world and its pending delayed calls. Built from data/scenes/NAME.json.
+class Scene {
+public:
+    explicit Scene(std::string name);
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    const std::string& name() const { return name_; }
+
+    /// Builds objects, widgets and templates from a scene description (the JSON of a scene
+    /// file). Components are configured but not yet awake; call Begin() for that.
+    void Build(const nlohmann::json& description);
+    /// Wakes every component of the built scene (Awake, then OnEnable for active ones).
+    void Begin();
+
+    // ---- objects
+    Object& CreateObject(std::string name, Object* parent = nullptr);
+    /// Creates an object tree from an object description under parent (or at the root).
+    Object& CreateFromJson(const nlohmann::json& desc, Object* parent = nullptr);
+    /// Copies a configured template under a parent; the copy is awake and enabled when returned.
+    Object& Instantiate(const std::string& templateName, Object* parent = nullptr);
+    bool HasTemplate(const std::string& templateName) const;
+    /// First object with this name anywhere (or a path "A/B" from the root).
+    Object* Find(const std::string& nameOrPath) const;
+    std::vector<Object*> FindWithTag(const std::string& tag) const;
+    Object* FindById(ObjectId id) const;
+    template <class T>
+    T* FindComponent() const {
+        T* found = nullptr;
+        ForEachObject([&](Object& o) {
+            if (!found) found = o.GetComponent<T>();
+        });
+        return found;
+    }
+    template <class T>
+    std::vector<T*> FindComponents() const {
+        std::vector<T*> out;
+        ForEachObject([&](Object& o) {
+            for (auto& c : o.components())
+                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        });
+        return out;
+    }
+    void ForEachObject(const std::function<void(Object&)>& f) const;
+    const std::vector<std::unique_ptr<Object>>& roots() const { return roots_; }
+
+    // ---- configured values of the scene
+    const nlohmann::json& values() const { return values_; }
+    /// A configured number (or the fallback when the scene file does not give it).
+    double Value(const std::string& key, double fallback = 0) const;
+    std::string TextValue(const std::string& key, const std::string& fallback = "") const;
+
+    // ---- widgets
+    ui::Widget& ui() const { return *ui_; }
+    /// A widget by path from the root ("Panel/StartButton") or by unique name.
+    ui::Widget* Widget(const std::string& path) const;
+    /// Copies a widget template under a parent widget.
+    ui::Widget& InstantiateWidget(const std::string& templateName, ui::Widget& parent);
+
+    // ---- operations by name ("Type.Operation" or "Operation"), for buttons and scripts
+    bool CallOperation(const std::string& binding, float arg = 0.f);
+
+    // ---- delayed calls (game time)
+    void Schedule(Component& target, const std::string& op, float seconds, float period = -1);
+    void Cancel(const Component& target, const std::string& op);
+    void CancelAll(const Component& target);
+    bool IsScheduled(const Component& target, const std::string& op) const;
+    /// The scene's game time (delayed calls are due relative to it); set by the engine.
+    void SetClock(double now) { now_ = now; }
+    double clock() const { return now_; }
+    /// Runs the calls that are due at game time `now`.
+    void RunDueCalls(double now);
+    size_t PendingCalls() const { return calls_.size(); }
+
+    PhysicsWorld& physics() { return *physics_; }
+
+    // ---- the frame's phases, called by the engine in order
+    void FixedStep(float dt);
+    void UpdateAll();
+    void LateUpdateAll();
+    void FlushDestroyed();
+    void ApplicationPause(bool paused);
+    /// Tears the scene down: OnDestroy of every component, pending calls dropped.
+    void Unload();
+
+    ObjectId NextId() { return ++lastId_; }
+    /// Components attached after Begin() wake at once.
+    bool begunForAttach() const { return begun_; }
+    void MarkDestroyed() { hasDestroyed_ = true; }
+    void Register(Object& o);
+    void Unregister(Object& o);
+
+private:
+    void StartPending();
+    Object& BuildTree(const nlohmann::json& desc, Object* parent);
+    void WakeSubtree(Object& root);
+    std::string name_;
+    std::vector<std::unique_ptr<Object>> roots_;
+    std::map<ObjectId, Object*> byId_;
+    nlohmann::json values_ = nlohmann::json::object();
+    nlohmann::json templates_ = nlohmann::json::object();
+    nlohmann::json widgetTemplates_ = nlohmann::json::object();
+    std::unique_ptr<ui::Widget> ui_;
+    std::unique_ptr<PhysicsWorld> physics_;
+    std::vector<DelayedCall> calls_;
+    ObjectId lastId_ = 0;
+    double now_ = 0;  ///< game time of the last RunDueCalls
+    bool begun_ = false;
+    bool unloaded_ = false;
+    bool hasDestroyed_ = false;
+};
+
+}  // namespace platform
