@@ -248,7 +248,7 @@ void Scene::RunDueCalls(double now) {
     for (int guard = 0; guard < 10000; ++guard) {
         auto it = std::min_element(calls_.begin(), calls_.end(),
                                    [](const DelayedCall& a, const DelayedCall& b) { return a.due < b.due; });
-        if (it == calls_.end() || it->due > now + 1e-9) break;
+        if (it == calls_.end() || it->due > now + 1e-6) break;  // float frame times add up short
         DelayedCall call = *it;
         if (call.period > 0)
             it->due += call.period;
