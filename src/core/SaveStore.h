@@ -1,4 +1,5 @@
 #pragma once
+// Before changing code here, read CONTRIBUTING.md at the top of the tree.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -6,6 +7,10 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+namespace platform {
+class CloudSave;
+}
 
 namespace core {
 
@@ -25,7 +30,24 @@ struct KeyInfo {
 /// a programming error and throws std::logic_error.
 class SaveStore {
 public:
+    /// The store of the running game, bound to platform::CloudSave::Instance().
     static SaveStore& Instance();
+
+    /// A store bound to the game's cloud service (prefer Instance(); for tools).
+    SaveStore();
+    /// A store bound to the given cloud service, which must outlive it (tests, benchmarks).
+    explicit SaveStore(platform::CloudSave& cloud);
+    ~SaveStore();
+    SaveStore(const SaveStore&) = delete;
+    SaveStore& operator=(const SaveStore&) = delete;
+
+    /// Name of the local copy in the save folder, of its backup, and the start of the names
+    /// given to a damaged copy that is moved aside (`save.broken-<UTC time>[-n].json`).
+    static constexpr const char* kFileName = "save.json";
+    static constexpr const char* kBackupName = "save.json.bak";
+    static constexpr const char* kBrokenStem = "save.broken";
+    /// The save file format written by this game (see CHANGELOG.md).
+    static constexpr int kFormat = 1;
 
     /// The fixed key table in declaration order.
     static const std::vector<KeyInfo>& Keys();
@@ -55,6 +77,56 @@ public:
 
     /// Every key back to its default (tests, a fresh start).
     void ResetToDefaults();
+
+    /// Reads the local copy from the save folder (created when missing) before anything uses
+    /// the store; the cloud service's default folder becomes `<saveDir>/cloud`. A copy that
+    /// cannot be read is moved aside under a new name and the backup (or the defaults) loaded;
+    /// StartupProblem() then says so in plain words. Values of the wrong type take their
+    /// default key by key. Returns false when such a problem was reported.
+    bool Open(const std::string& saveDir);
+    /// "" after a clean start; otherwise the sentence for the loading screen.
+    const std::string& StartupProblem() const { return startupProblem_; }
+    const std::string& SaveDir() const { return saveDir_; }
+    /// Whether the last Save() reached the disk (true while no save folder is open: then the
+    /// store lives in memory only and Save() writes no file).
+    bool LastSaveSucceeded() const { return lastSaveOk_; }
+    /// Off skips the fsyncs of Save() (benchmarks only; a power loss may then lose the save).
+    void SetFlushToDisk(bool flush) { flush_ = flush; }
+
+    /// When the key was last written: milliseconds since the Unix epoch, strictly increasing
+    /// over all writes of this process; 0 for a key never written.
+    int64_t WriteTime(std::string_view key) const;
+    /// The store as a save document: {"format":1,"game":VERSION,"keys":{K:{"v":..,"t":..}}}.
+    nlohmann::ordered_json ToDocument() const;
+    /// Merges a save document key by key, the later write winning (ties keep this store's
+    /// value); entries that do not fit their key are skipped. False, and nothing changed, when
+    /// the document does not have the shape of a save.
+    bool MergeDocument(const nlohmann::ordered_json& document);
+    platform::CloudSave& Cloud() const { return *cloud_; }
+
+private:
+    struct Value {
+        int number = 0;
+        bool flag = false;
+        std::string text;
+        int64_t writtenAt = 0;
+    };
+    std::size_t IndexFor(std::string_view key, KeyType type) const;
+    void Stamp(std::size_t index);
+    void OnCloudLoaded(bool ok, const nlohmann::ordered_json& document);
+    bool ReadCopy(const std::string& path, std::string& why);
+
+    platform::CloudSave* cloud_ = nullptr;
+    int loadedHandler_ = 0;
+    int uploadedHandler_ = 0;
+    std::vector<Value> values_;
+    std::string saveDir_;
+    std::string startupProblem_;
+    bool flush_ = true;
+    bool lastSaveOk_ = true;
+    bool changedSinceSave_ = true;
+    bool changedSinceUpload_ = true;
+    bool mayOverwrite_ = true;  ///< false while an unreadable copy could not be moved aside
 };
 
 }  // namespace core

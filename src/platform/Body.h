@@ -1,4 +1,5 @@
 #pragma once
+// Before changing code here, read CONTRIBUTING.md at the top of the tree.
 #include <string>
 
 #include "platform/Object.h"
@@ -32,6 +33,7 @@ public:
     void SetRadius(float r);
     /// Switches the main collider on or off (the body keeps its place).
     void SetColliderEnabled(bool on);
+    /// The main collider's switch (it takes part only while the component is also active).
     bool colliderEnabled() const;
     /// Switches the extra trigger circle on or off, and resizes it.
     void SetTriggerEnabled(bool on);
@@ -50,9 +52,18 @@ public:
     float triggerRadius = 0;  ///< 0 = no extra trigger
 
 private:
+    PhysicsWorld& world() const;
+    /// Puts the body and its colliders in the state the switches and the activity ask for.
+    void ApplyState();
+
     BodyHandle handle_ = 0;
     uint32_t collider_ = 0;
     uint32_t trigger_ = 0;
+    std::vector<uint32_t> moreEdges_;  ///< an "edges" shape's colliders after collider_
+    bool colliderOn_ = true;
+    bool triggerOn_ = true;
+    bool live_ = false;  ///< awake, enabled and on an active object
+    Vec2 synced_;        ///< the object's world position at the last sync
 };
 
 }  // namespace platform

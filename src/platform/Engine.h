@@ -1,4 +1,5 @@
 #pragma once
+// Before changing code here, read CONTRIBUTING.md at the top of the tree.
 #include <functional>
 #include <memory>
 #include <optional>
