@@ -1,0 +1,424 @@
+#include "platform/CloudSave.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "platform/Log.h"
+
+namespace platform {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ErrnoText() { return std::strerror(errno); }
+
+std::string FolderOf(const std::string& path) {
+    fs::path parent = fs::path(path).parent_path();
+    return parent.empty() ? std::string(".") : parent.string();
+}
+
+bool WriteAll(int fd, std::string_view data) {
+    const char* p = data.data();
+    std::size_t left = data.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+/// Writes a new file (replacing any file of that name) and optionally flushes it.
+bool WriteNewFile(const std::string& path, std::string_view data, bool flush, std::string& error) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error = "cannot create " + path + ": " + ErrnoText();
+        return false;
+    }
+    bool ok = WriteAll(fd, data) && (!flush || ::fsync(fd) == 0);
+    if (!ok) error = "cannot write " + path + ": " + ErrnoText();
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = "cannot write " + path + ": " + ErrnoText();
+    }
+    if (!ok) ::unlink(path.c_str());
+    return ok;
+}
+
+bool FlushFolder(const std::string& folder) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+/// Keeps the current file under the backup name: a hard link where the file system has them
+/// (cheap, and the data were flushed when that file was written), else a flushed copy. The
+/// backup is first made under a temporary name so that an old backup is replaced atomically.
+bool MakeBackup(const std::string& path, const std::string& backupPath, bool flush,
+                std::string& error) {
+    const std::string temp = backupPath + ".tmp";
+    ::unlink(temp.c_str());
+    if (::link(path.c_str(), temp.c_str()) != 0) {
+        std::string data;
+        if (!ReadWholeFile(path, std::size_t(1) << 30, data, error)) return false;
+        if (!WriteNewFile(temp, data, flush, error)) return false;
+    }
+    if (::rename(temp.c_str(), backupPath.c_str()) != 0) {
+        error = "cannot keep the backup " + backupPath + ": " + ErrnoText();
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+std::string UtcStamp() {
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &tm);
+    return text;
+}
+
+}  // namespace
+
+SafeWriteResult WriteFileSafely(const std::string& path, std::string_view data,
+                                const SafeWriteOptions& options) {
+    SafeWriteResult result;
+    const std::string temp = path + ".tmp";
+    if (!WriteNewFile(temp, data, options.flush, result.error)) return result;
+
+    std::error_code ec;
+    if (!options.backupPath.empty() && fs::exists(path, ec)) {
+        std::string why;
+        if (!MakeBackup(path, options.backupPath, options.flush, why)) result.warning = why;
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        result.error = "cannot replace " + path + ": " + ErrnoText();
+        ::unlink(temp.c_str());
+        return result;
+    }
+    // The rename is only durable once the folder itself is on disk.
+    if (options.flush && !FlushFolder(FolderOf(path)))
+        result.warning = "cannot flush the folder of " + path + ": " + ErrnoText();
+    result.ok = true;
+    return result;
+}
+
+bool ReadWholeFile(const std::string& path, std::size_t maxBytes, std::string& out,
+                   std::string& error) {
+    out.clear();
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno == ENOENT ? "there is no file " + path
+                                : "cannot open " + path + ": " + ErrnoText();
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        error = path + " is not a file";
+        return false;
+    }
+    if (st.st_size > 0 && static_cast<std::size_t>(st.st_size) > maxBytes) {
+        ::close(fd);
+        error = path + " is too large";
+        return false;
+    }
+    char buffer[1 << 16];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            error = "cannot read " + path + ": " + ErrnoText();
+            ::close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        out.append(buffer, static_cast<std::size_t>(n));
+        if (out.size() > maxBytes) {  // it grew while we read
+            ::close(fd);
+            error = path + " is too large";
+            return false;
+        }
+    }
+    ::close(fd);
+    return true;
+}
+
+std::string MoveAside(const std::string& path, const std::string& stem,
+                      const std::string& extension, std::string& error) {
+    const fs::path folder = FolderOf(path);
+    const std::string stamp = UtcStamp();
+    for (int n = 1; n < 1000; ++n) {
+        std::string name = stem + "-" + stamp + (n > 1 ? "-" + std::to_string(n) : "") + extension;
+        const std::string target = (folder / name).string();
+        // link() refuses an existing target, so no earlier file can ever be replaced.
+        if (::link(path.c_str(), target.c_str()) == 0) {
+            ::unlink(path.c_str());
+            FlushFolder(folder.string());
+            return name;
+        }
+        if (errno == EEXIST) continue;
+        // A file system without hard links: check, then rename (nobody else writes here).
+        std::error_code ec;
+        if (fs::exists(target, ec)) continue;
+        if (::rename(path.c_str(), target.c_str()) == 0) {
+            FlushFolder(folder.string());
+            return name;
+        }
+        error = "cannot rename " + path + ": " + ErrnoText();
+        return "";
+    }
+    error = "too many damaged files beside " + path;
+    return "";
+}
+
+// ---------------------------------------------------------------------------------------------
+
+struct CloudSave::Worker {
+    enum class Kind { Initialised, Load, Upload };
+    struct Job {
+        Kind kind = Kind::Load;
+        std::string path;      ///< the cloud copy
+        bool mayRead = false;  ///< a load asked for while signed in
+        Document document;
+    };
+    struct Result {
+        Kind kind = Kind::Load;
+        bool ok = false;
+        Document document;
+        std::string note;  ///< why it failed
+    };
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::condition_variable finished;
+    std::deque<Job> jobs;
+    std::deque<Result> results;
+    uint64_t submitted = 0;
+    uint64_t completed = 0;
+    bool stop = false;
+    std::thread thread;
+
+    ~Worker() {
+        {
+            std::lock_guard lock(mutex);
+            stop = true;
+        }
+        wake.notify_all();
+        if (thread.joinable()) thread.join();
+    }
+
+    void Submit(Job job) {
+        {
+            std::lock_guard lock(mutex);
+            // Only the newest document matters: a waiting upload is replaced, not repeated.
+            if (job.kind == Kind::Upload && !jobs.empty() && jobs.back().kind == Kind::Upload) {
+                jobs.back() = std::move(job);
+            } else {
+                jobs.push_back(std::move(job));
+                ++submitted;
+            }
+            if (!thread.joinable()) thread = std::thread([this] { Run(); });
+        }
+        wake.notify_one();
+    }
+
+    void Run() {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            wake.wait(lock, [this] { return stop || !jobs.empty(); });
+            if (jobs.empty()) return;  // stopping, and every job is done
+            Job job = std::move(jobs.front());
+            jobs.pop_front();
+            lock.unlock();
+            Result result = Execute(std::move(job));
+            lock.lock();
+            results.push_back(std::move(result));
+            ++completed;
+            finished.notify_all();
+        }
+    }
+
+    // Runs on the worker thread: touches only the job, never the service or the log.
+    static Result Execute(Job job) {
+        Result r;
+        r.kind = job.kind;
+        switch (job.kind) {
+            case Kind::Initialised:
+                r.ok = true;
+                break;
+            case Kind::Upload: {
+                SafeWriteResult w = WriteFileSafely(job.path, job.document.dump(1, '\t'));
+                r.ok = w.ok;
+                r.note = w.ok ? w.warning : w.error;
+                break;
+            }
+            case Kind::Load: {
+                if (!job.mayRead) {
+                    r.note = "not signed in";
+                    break;
+                }
+                std::string text;
+                if (!ReadWholeFile(job.path, kMaxCopyBytes, text, r.note)) break;
+                Document doc = Document::parse(text, nullptr, /*allow_exceptions=*/false);
+                if (doc.is_discarded()) {
+                    r.note = "the cloud copy is not valid JSON";
+                    break;
+                }
+                r.ok = true;
+                r.document = std::move(doc);
+                break;
+            }
+        }
+        return r;
+    }
+};
+
+CloudSave::CloudSave() : worker_(std::make_unique<Worker>()) {}
+CloudSave::~CloudSave() = default;
+
+CloudSave& CloudSave::Instance() {
+    static CloudSave instance;
+    return instance;
+}
+
+void CloudSave::SetFolder(const std::string& folder) {
+    chosenFolder_ = folder;
+    signedIn_ = false;
+}
+
+void CloudSave::SetDefaultFolder(const std::string& folder) {
+    if (defaultFolder_ != folder && chosenFolder_.empty()) signedIn_ = false;
+    defaultFolder_ = folder;
+}
+
+const std::string& CloudSave::Folder() const {
+    return chosenFolder_.empty() ? defaultFolder_ : chosenFolder_;
+}
+
+std::string CloudSave::CopyPath() const {
+    return Folder().empty() ? std::string() : (fs::path(Folder()) / kCopyFileName).string();
+}
+
+void CloudSave::SetEnabled(bool enabled) {
+    enabled_ = enabled;
+    if (!enabled) signedIn_ = false;
+}
+
+bool CloudSave::CheckFolder(std::string& why) const {
+    if (!enabled_) {
+        why = "the cloud service is switched off";
+        return false;
+    }
+    const std::string& folder = Folder();
+    if (folder.empty()) {
+        why = "no cloud folder is set";
+        return false;
+    }
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (!fs::is_directory(folder, ec)) {
+        why = "the cloud folder " + folder + " cannot be created";
+        return false;
+    }
+    // Writable is what matters, and only trying tells (permissions, read-only mounts, quotas).
+    const std::string probe = (fs::path(folder) / ".signin-probe").string();
+    std::string error;
+    if (!WriteNewFile(probe, "ok", false, error)) {
+        why = "the cloud folder " + folder + " is not writable";
+        return false;
+    }
+    ::unlink(probe.c_str());
+    return true;
+}
+
+void CloudSave::QueueLoad(bool mayRead) {
+    Worker::Job job;
+    job.kind = Worker::Kind::Load;
+    job.path = CopyPath();
+    job.mayRead = mayRead;
+    worker_->Submit(std::move(job));
+}
+
+void CloudSave::Initialise(bool autoSignIn, bool autoLoad) {
+    initialised_ = true;
+    Worker::Job job;
+    job.kind = Worker::Kind::Initialised;
+    worker_->Submit(std::move(job));
+    if (autoSignIn) SignIn(autoLoad);
+}
+
+bool CloudSave::SignIn(bool autoLoad) {
+    std::string why;
+    signedIn_ = CheckFolder(why);
+    if (!signedIn_) Log::Write("Cloud sign-in failed: " + why);
+    if (autoLoad) QueueLoad(signedIn_);
+    return signedIn_;
+}
+
+bool CloudSave::Upload(Document document) {
+    if (!IsSignedIn()) return false;
+    Worker::Job job;
+    job.kind = Worker::Kind::Upload;
+    job.path = CopyPath();
+    job.document = std::move(document);
+    worker_->Submit(std::move(job));
+    return true;
+}
+
+void CloudSave::RequestLoad() { QueueLoad(IsSignedIn()); }
+
+void CloudSave::Pump() {
+    std::deque<Worker::Result> ready;
+    {
+        std::unique_lock lock(worker_->mutex);
+        if (waitInPump_) {
+            const uint64_t target = worker_->submitted;
+            worker_->finished.wait(lock, [&] { return worker_->completed >= target; });
+        }
+        ready.swap(worker_->results);
+    }
+    static const Document kNothing;
+    for (const auto& r : ready) {
+        switch (r.kind) {
+            case Worker::Kind::Initialised:
+                onInitialised();
+                break;
+            case Worker::Kind::Load:
+                if (!r.ok) Log::Write("Cloud load failed: " + r.note);
+                onLoaded(r.ok, r.ok ? r.document : kNothing);
+                break;
+            case Worker::Kind::Upload:
+                if (!r.ok) Log::Write("Cloud upload failed: " + r.note);
+                else if (!r.note.empty()) Log::Write("Cloud upload: " + r.note);
+                onUploaded(r.ok);
+                break;
+        }
+    }
+}
+
+void CloudSave::WaitIdle() {
+    std::unique_lock lock(worker_->mutex);
+    const uint64_t target = worker_->submitted;
+    worker_->finished.wait(lock, [&] { return worker_->completed >= target; });
+}
+
+}  // namespace platform

@@ -1,0 +1,171 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace platform {
+
+// ---------------------------------------------------------------------------------------------
+// Crash-safe files
+
+/// What WriteFileSafely should do besides writing.
+struct SafeWriteOptions {
+    /// fsync the new file and its folder. Off only for measurements: without it a power loss may
+    /// still lose the latest save (a crash of the program alone cannot break the file).
+    bool flush = true;
+    /// When not empty and the target exists, the target is kept under this path (same folder)
+    /// before it is replaced; the previous backup is replaced atomically.
+    std::string backupPath;
+};
+
+struct SafeWriteResult {
+    bool ok = false;
+    std::string error;    ///< why the write failed (the old file is then untouched)
+    std::string warning;  ///< the write succeeded but the backup could not be made
+};
+
+/// Replaces `path` by `data` so that a crash or power loss at any moment leaves either the old or
+/// the new file, never a mix: writes `path`.tmp, flushes it, keeps the old file as the backup,
+/// renames the temp over `path` and flushes the folder.
+SafeWriteResult WriteFileSafely(const std::string& path, std::string_view data,
+                                const SafeWriteOptions& options = {});
+
+/// Reads a whole file of at most `maxBytes` bytes. False (with `error`) when it is missing,
+/// unreadable or larger.
+bool ReadWholeFile(const std::string& path, std::size_t maxBytes, std::string& out,
+                   std::string& error);
+
+/// Moves a damaged file aside to `<stem>-<UTC time>[-n]<extension>` in its folder, never
+/// replacing an existing file. Returns the new file name (no folder), or "" with `error` set.
+std::string MoveAside(const std::string& path, const std::string& stem,
+                      const std::string& extension, std::string& error);
+
+// ---------------------------------------------------------------------------------------------
+// Events
+
+/// A completion event with any number of handlers. Handlers may add or remove handlers (also
+/// themselves) while the event is being delivered; such changes apply from the next delivery.
+template <class... Args>
+class Event {
+public:
+    using Handler = std::function<void(Args...)>;
+
+    /// Returns an id for Remove().
+    int Add(Handler handler) {
+        handlers_.emplace_back(++lastId_, std::make_shared<Handler>(std::move(handler)));
+        return lastId_;
+    }
+    void Remove(int id) {
+        std::erase_if(handlers_, [id](const auto& h) { return h.first == id; });
+    }
+    bool Empty() const { return handlers_.empty(); }
+    void Clear() { handlers_.clear(); }
+    void operator()(Args... args) const {
+        auto snapshot = handlers_;  // a handler may change the list while we deliver
+        for (const auto& [id, handler] : snapshot)
+            if (*handler) (*handler)(args...);
+    }
+
+private:
+    std::vector<std::pair<int, std::shared_ptr<Handler>>> handlers_;
+    int lastId_ = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Cloud save
+
+/// The phone's cloud-save and sign-in service, played on the desktop by a folder that stands
+/// for the player's cloud (a folder synced by the player's own tool, or any path). "Signed in"
+/// means the folder exists or can be created and is writable.
+///
+/// The service knows nothing of the game's keys: it stores and returns one opaque JSON document
+/// (the file `cloud-save.json` in the folder, replaced crash-safely). Transfers run on a
+/// background thread so that no call blocks on the folder; every completion event is delivered
+/// on the main thread by Pump(), which the engine calls once at the start of each frame, so an
+/// event never fires inside the call that caused it.
+class CloudSave {
+public:
+    using Document = nlohmann::ordered_json;
+    static constexpr const char* kCopyFileName = "cloud-save.json";
+    /// A cloud copy larger than this is treated as unreadable.
+    static constexpr std::size_t kMaxCopyBytes = 16u << 20;
+
+    CloudSave();
+    /// Finishes the transfers already asked for (an upload is never dropped at exit).
+    ~CloudSave();
+    CloudSave(const CloudSave&) = delete;
+    CloudSave& operator=(const CloudSave&) = delete;
+
+    /// The one service of the running game.
+    static CloudSave& Instance();
+
+    /// The cloud folder chosen by the player (command line or settings). Signs out.
+    void SetFolder(const std::string& folder);
+    /// The folder used when none was chosen (the save store passes `<save folder>/cloud`).
+    void SetDefaultFolder(const std::string& folder);
+    /// The folder in use: the chosen one, else the default; "" when neither is known.
+    const std::string& Folder() const;
+    /// Full path of the cloud copy in the folder in use.
+    std::string CopyPath() const;
+
+    /// Off makes every sign-in fail and signs out, as on a phone without network. On by default.
+    void SetEnabled(bool enabled);
+    bool Enabled() const { return enabled_; }
+
+    /// On (the default), Pump() first waits for the transfers asked for before it, so that an
+    /// event always arrives in the frame after its request and a run is the same every time.
+    /// Off, Pump() delivers only what has finished and never waits (a slow folder then cannot
+    /// hold up a frame).
+    void SetWaitInPump(bool wait) { waitInPump_ = wait; }
+
+    /// Starts the service; onInitialised follows in a later frame. With autoSignIn it signs in
+    /// at once; with autoLoad a load follows the sign-in and onLoaded fires (false when the
+    /// sign-in failed).
+    void Initialise(bool autoSignIn = true, bool autoLoad = true);
+    bool IsInitialised() const { return initialised_; }
+    /// Signs in now; with autoLoad a load follows and onLoaded fires in a later frame, false
+    /// when the sign-in failed. Returns whether the player is signed in.
+    bool SignIn(bool autoLoad = true);
+    void SignOut() { signedIn_ = false; }
+    bool IsSignedIn() const { return signedIn_ && enabled_; }
+
+    /// Stores the document as the player's cloud copy, in the background; onUploaded follows.
+    /// An upload not yet started is replaced by a newer one. False (and no event) when not
+    /// signed in.
+    bool Upload(Document document);
+    /// Fetches the cloud copy in the background; onLoaded follows in a later frame, false when
+    /// not signed in or the copy is missing, unreadable or not JSON.
+    void RequestLoad();
+
+    /// Delivers the events of finished transfers, oldest first. Main thread, once per frame.
+    void Pump();
+    /// Blocks until every transfer asked for so far has finished (shutdown, tests).
+    void WaitIdle();
+
+    Event<> onInitialised;
+    /// (success, the cloud copy; null on failure)
+    Event<bool, const Document&> onLoaded;
+    Event<bool> onUploaded;
+
+private:
+    struct Worker;
+    bool CheckFolder(std::string& why) const;
+    void QueueLoad(bool mayRead);
+
+    std::string chosenFolder_;
+    std::string defaultFolder_;
+    bool enabled_ = true;
+    bool waitInPump_ = true;
+    bool initialised_ = false;
+    bool signedIn_ = false;
+    std::unique_ptr<Worker> worker_;
+};
+
+}  // namespace platform
