@@ -142,7 +142,8 @@ public:
     /// Lays the tree out in the 540x960 reference rectangle.
     static void Layout(Widget& root);
     /// The topmost visible widget under p that takes the pointer (buttons, sliders, inputs,
-    /// joysticks, and panels/images marked as blocking), or nullptr.
+    /// joysticks, lists/grids, and panels/images marked as blocking), or nullptr. Children of a
+    /// list outside the list's rect are clipped (not hit).
     static Widget* HitTest(Widget& root, Vec2 p);
     /// Whether a press at p belongs to the interface rather than the board or the map.
     static bool IsPointerOverUi(Widget& root, Vec2 p);
