@@ -8,6 +8,9 @@
 #include <iostream>
 #include <sstream>
 
+#include "core/Catalogues.h"
+#include "core/SaveStore.h"
+#include "platform/CloudSave.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
@@ -45,10 +48,21 @@ int Run(const Options& opt) {
     platform::Random::Seed(opt.seed ? opt.seed : static_cast<uint64_t>(SDL_GetPerformanceCounter()));
     engine.analytics.SetFile(engine.saveDir + "/analytics.jsonl");
 
+    auto& store = core::SaveStore::Instance();
+    auto& cloud = platform::CloudSave::Instance();
+    store.Open(engine.saveDir);
+    if (!opt.cloudDir.empty()) cloud.SetFolder(opt.cloudDir);
     if (opt.printStore) {
-        std::cout << "{}" << std::endl;
+        std::cout << store.ToJson().dump(2) << std::endl;
         return 0;
     }
+    try {
+        core::Catalogues::Load(engine.dataDir);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "The game data cannot be read: %s\n", e.what());
+        return 2;
+    }
+    engine.onFrameStart = [&cloud] { cloud.Pump(); };
 
     std::string first = opt.firstScene.empty() ? "Demo" : opt.firstScene;
     try {
@@ -70,6 +84,15 @@ int Run(const Options& opt) {
             return 2;
         }
         platform::headless::ScriptHooks hooks;
+        hooks.setKey = [&store](const std::string& key, const std::string& value) -> std::string {
+            if (!core::SaveStore::FindKey(key)) return "no key named " + key;
+            if (!store.SetFromText(key, value)) return "\"" + value + "\" does not fit key " + key;
+            return "";
+        };
+        hooks.getKey = [&store](const std::string& key) -> std::optional<std::string> {
+            if (!core::SaveStore::FindKey(key)) return std::nullopt;
+            return store.GetAsText(key);
+        };
         platform::headless::ScriptRunner runner(engine, hooks);
         return runner.Run(lines);
     }
