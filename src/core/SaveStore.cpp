@@ -145,28 +145,18 @@ bool ParseBool(std::string_view text, bool& out) {
 }
 
 // Write times: wall-clock milliseconds, so that a key written later on another device wins the
-// merge; never repeated or going back within the process (a tie or a clock step takes the
-// previous stamp + 1), and never below a stamp this process has seen in a save or cloud copy.
-std::atomic<int64_t> gLastStamp{0};
+// merge. Within the process they never go back, even when the clock is set back; ties between
+// writes of the same key are broken in SaveStore::Stamp.
+std::atomic<int64_t> gLastNow{0};
 
 int64_t NowMs() {
     using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
-
-int64_t NextStamp() {
-    int64_t last = gLastStamp.load();
-    int64_t next = 0;
-    do {
-        next = std::max(NowMs(), last + 1);
-    } while (!gLastStamp.compare_exchange_weak(last, next));
-    return next;
-}
-
-void ObserveStamp(int64_t seen) {
-    int64_t last = gLastStamp.load();
-    while (seen > last && !gLastStamp.compare_exchange_weak(last, seen)) {
+    const int64_t now =
+        duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    int64_t last = gLastNow.load();
+    while (now > last && !gLastNow.compare_exchange_weak(last, now)) {
     }
+    return std::max(now, last);
 }
 
 struct Entry {
@@ -283,7 +273,7 @@ const std::vector<KeyInfo>& SaveStore::Keys() {
 
 const KeyInfo* SaveStore::FindKey(std::string_view name) {
     auto i = Find(name);
-    return i ? &kKeyTable[*i] : nullptr;
+    return i ? &Keys()[*i] : nullptr;
 }
 
 std::size_t SaveStore::IndexFor(std::string_view key, KeyType type) const {
@@ -295,7 +285,11 @@ std::size_t SaveStore::IndexFor(std::string_view key, KeyType type) const {
 }
 
 void SaveStore::Stamp(std::size_t index) {
-    values_[index].writtenAt = NextStamp();
+    // A write replaces the value it sees, so it must also be later than it: this breaks ties
+    // of writes within one millisecond, and beats a value merged from a device whose clock
+    // runs ahead of ours.
+    Value& v = values_[index];
+    v.writtenAt = std::max(NowMs(), v.writtenAt + 1);
     changedSinceSave_ = true;
     changedSinceUpload_ = true;
 }
@@ -438,7 +432,6 @@ bool SaveStore::ReadCopy(const std::string& path, std::string& why) {
             continue;  // keeps its default
         }
         values_[*i] = Value{e.number, e.flag, std::move(e.text), e.writtenAt};
-        ObserveStamp(e.writtenAt);
     }
     if (!badKeys.empty())
         platform::Log::Write("The save had values that do not fit their key; these took their "
@@ -566,7 +559,6 @@ bool SaveStore::MergeDocument(const Json& document) {
         Entry e;
         if (!ParseEntry(kKeyTable[*i], stored, e)) continue;
         cloudTime[*i] = e.writtenAt;
-        ObserveStamp(e.writtenAt);
         Value& v = values_[*i];
         if (e.writtenAt <= v.writtenAt) continue;
         v.number = e.number;

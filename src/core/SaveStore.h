@@ -93,8 +93,9 @@ public:
     /// Off skips the fsyncs of Save() (benchmarks only; a power loss may then lose the save).
     void SetFlushToDisk(bool flush) { flush_ = flush; }
 
-    /// When the key was last written: milliseconds since the Unix epoch, strictly increasing
-    /// over all writes of this process; 0 for a key never written.
+    /// When the key was last written (here, or on the device its value was merged from):
+    /// milliseconds since the Unix epoch, never going back within the process; a write is
+    /// always later than the value it replaced. 0 for a key never written.
     int64_t WriteTime(std::string_view key) const;
     /// The store as a save document: {"format":1,"game":VERSION,"keys":{K:{"v":..,"t":..}}}.
     nlohmann::ordered_json ToDocument() const;

@@ -1,0 +1,111 @@
+// What a save and a cloud load of the whole store cost: Save without and with the flush to disk,
+// and Load with the merge of a full cloud copy (every key newer in the cloud).
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+
+#include "core/SaveStore.h"
+#include "platform/CloudSave.h"
+#include "platform/Log.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+struct TempFolder {
+    fs::path path;
+    TempFolder() {
+        char pattern[] = "/tmp/rpg-bench-XXXXXX";
+        path = ::mkdtemp(pattern);
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
+/// Every key written, the text lists about as long as a well-played game makes them.
+void FillLikeALateGame(core::SaveStore& store) {
+    std::string list;
+    for (int i = 0; i < 120; ++i) list += std::to_string(1000 + i * 37) + ";";
+    int n = 0;
+    for (const auto& k : core::SaveStore::Keys()) {
+        switch (k.type) {
+            case core::KeyType::Int: store.SetInt(k.name, 1000 + n++); break;
+            case core::KeyType::Bool: store.SetBool(k.name, n++ % 2 == 0); break;
+            case core::KeyType::String: store.SetString(k.name, list); break;
+        }
+    }
+}
+
+void SaveWholeStore(benchmark::State& state, bool flush) {
+    platform::Log::SetMuted(true);
+    TempFolder dir;
+    platform::CloudSave cloud;
+    core::SaveStore store(cloud);
+    store.Open(dir.path.string());
+    FillLikeALateGame(store);
+    store.SetFlushToDisk(flush);
+    int coins = 0;
+    for (auto _ : state) {
+        store.SetInt("Coins", ++coins);  // Save only writes when something changed
+        store.Save();
+    }
+    if (!store.LastSaveSucceeded()) state.SkipWithError("the save failed");
+}
+
+void BM_SaveWithoutFlush(benchmark::State& state) { SaveWholeStore(state, false); }
+void BM_SaveWithFlush(benchmark::State& state) { SaveWholeStore(state, true); }
+
+void BM_LoadAndMergeFullCloudCopy(benchmark::State& state) {
+    platform::Log::SetMuted(true);
+    TempFolder dir;
+    platform::CloudSave cloud;
+    cloud.SetFolder((dir.path / "cloud").string());
+    if (!cloud.SignIn(false)) {
+        state.SkipWithError("no cloud folder");
+        return;
+    }
+    {
+        // The cloud copy: another device that wrote every key after this one.
+        core::SaveStore other(cloud);
+        other.Open((dir.path / "other").string());
+        FillLikeALateGame(other);
+        other.Save();
+        cloud.WaitIdle();
+    }
+    core::SaveStore store(cloud);
+    store.Open((dir.path / "device").string());
+    bool merged = false;
+    store.onLoaded = [&](bool ok) { merged = ok; };
+    for (auto _ : state) {
+        state.PauseTiming();
+        store.ResetToDefaults();  // so that every key is taken from the cloud again
+        state.ResumeTiming();
+        store.Load();
+        cloud.Pump();  // waits for the read, then merges
+    }
+    if (!merged || store.GetInt("Coins") == 0) state.SkipWithError("the merge did not happen");
+}
+
+void BM_MergeOnly(benchmark::State& state) {
+    platform::CloudSave cloud;
+    core::SaveStore other(cloud);
+    FillLikeALateGame(other);
+    const auto document = other.ToDocument();
+    core::SaveStore store(cloud);
+    for (auto _ : state) {
+        state.PauseTiming();
+        store.ResetToDefaults();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(store.MergeDocument(document));
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_SaveWithoutFlush)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SaveWithFlush)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadAndMergeFullCloudCopy)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MergeOnly)->Unit(benchmark::kMicrosecond);
+BENCHMARK_MAIN();

@@ -1,0 +1,409 @@
+#include "core/SaveStore.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <sstream>
+
+#include "platform/CloudSave.h"
+#include "platform/Log.h"
+#include "platform/Random.h"
+
+namespace {
+namespace fs = std::filesystem;
+using core::SaveStore;
+using Json = nlohmann::ordered_json;
+
+struct TempFolder {
+    fs::path path;
+    TempFolder() {
+        char pattern[] = "/tmp/rpg-store-XXXXXX";
+        path = ::mkdtemp(pattern);
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+    std::string str() const { return path.string(); }
+};
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteFile(const fs::path& p, const std::string& text) {
+    std::ofstream(p, std::ios::binary | std::ios::trunc) << text;
+}
+
+std::vector<fs::path> BrokenFiles(const fs::path& dir) {
+    std::vector<fs::path> found;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().filename().string().rfind("save.broken-", 0) == 0) found.push_back(e.path());
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+int64_t NowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+/// A store on its own cloud service, so tests never touch the game's instances.
+struct Device {
+    platform::CloudSave cloud;
+    SaveStore store{cloud};
+};
+
+// ---------------------------------------------------------------------------------------------
+// The key table
+
+TEST(SaveStoreKeys, TableHas83UniqueKeysAndAFreshStoreReadsTheDefaults) {
+    const auto& keys = SaveStore::Keys();
+    ASSERT_EQ(keys.size(), 83u);
+    std::set<std::string> names;
+    for (const auto& k : keys) {
+        names.insert(k.name);
+        EXPECT_EQ(SaveStore::FindKey(k.name), &k) << k.name;
+    }
+    EXPECT_EQ(names.size(), 83u);
+    EXPECT_STREQ(keys.front().name, "Slot_1_quant");
+    EXPECT_STREQ(keys.back().name, "TrainingPawnsEquiped");
+
+    Device d;
+    const std::vector<std::pair<std::string, std::string>> defaults = {
+        {"Sounds", "true"},        {"Vibration", "true"},       {"HealthVisible", "true"},
+        {"PawnsVisible", "true"},  {"LastTimeScale", "1"},      {"PlayerChaged", "1"},
+        {"QuestsAcceptedOnLvl", "1"}, {"Coins", "0"},           {"Training", "0"},
+        {"Slot_1_quant", "0"},     {"Enemy_Slot_3_id", "0"},    {"GoogleSign", "false"},
+        {"PrivacyAccept", "false"}, {"MatchRestarted", "false"}, {"AttackedEnemyId", "0"},
+    };
+    for (const auto& [key, text] : defaults) EXPECT_EQ(d.store.GetAsText(key), text) << key;
+
+    const std::set<std::string> zeroTexts = {"Inventory_Id", "Inventory_Value", "Equiped_id",
+                                             "Equiped_value", "ReserveId", "ReserveValue"};
+    for (const auto& k : keys) {
+        EXPECT_EQ(d.store.WriteTime(k.name), 0) << k.name;
+        if (k.type == core::KeyType::String) {
+            EXPECT_EQ(d.store.GetString(k.name), zeroTexts.count(k.name) ? "0" : "") << k.name;
+        }
+    }
+}
+
+TEST(SaveStoreKeys, UnknownNamesAndWrongTypesAreProgrammingErrors) {
+    Device d;
+    EXPECT_THROW(d.store.GetInt("Gold"), std::logic_error);
+    EXPECT_THROW(d.store.SetBool("coins", true), std::logic_error);  // names are exact
+    EXPECT_THROW(d.store.GetInt("Sounds"), std::logic_error);
+    EXPECT_THROW(d.store.SetString("Coins", "5"), std::logic_error);
+    EXPECT_THROW(d.store.GetBool("Inventory_Id"), std::logic_error);
+    EXPECT_EQ(SaveStore::FindKey("Gold"), nullptr);
+    // Scripts get an answer instead of an exception.
+    EXPECT_FALSE(d.store.SetFromText("Gold", "5"));
+    EXPECT_EQ(d.store.GetAsText("Gold"), "");
+}
+
+TEST(SaveStoreKeys, ScriptTextIsConvertedToTheKeyType) {
+    struct Case {
+        const char* key;
+        const char* text;
+        bool accepted;
+        const char* readBack;  // the key's text afterwards
+    };
+    const Case cases[] = {
+        {"Coins", "12", true, "12"},
+        {"Coins", "-3", true, "-3"},
+        {"Coins", "2147483647", true, "2147483647"},
+        {"Coins", "2147483648", false, "0"},
+        {"Coins", "12x", false, "0"},
+        {"Coins", "", false, "0"},
+        {"Coins", " 1", false, "0"},
+        {"Sounds", "false", true, "false"},
+        {"Sounds", "0", false, "true"},
+        {"Sounds", "True", false, "true"},
+        {"playerPosStrFirstLoc", "12.5;-3", true, "12.5;-3"},
+        {"EnemyIsDead", "", true, ""},
+    };
+    for (const auto& c : cases) {
+        Device d;
+        EXPECT_EQ(d.store.SetFromText(c.key, c.text), c.accepted) << c.key << "=" << c.text;
+        EXPECT_EQ(d.store.GetAsText(c.key), c.readBack) << c.key << "=" << c.text;
+        EXPECT_EQ(d.store.WriteTime(c.key) != 0, c.accepted) << "a refused text writes nothing";
+    }
+}
+
+TEST(SaveStoreKeys, ToJsonListsEveryKeyInOrderWithTypedValues) {
+    Device d;
+    d.store.SetInt("Coins", 250);
+    d.store.SetBool("Sounds", false);
+    d.store.SetString("ReserveId", "3;4;");
+    Json j = d.store.ToJson();
+    ASSERT_EQ(j.size(), 83u);
+    std::size_t i = 0;
+    for (const auto& [name, value] : j.items()) EXPECT_EQ(name, SaveStore::Keys()[i++].name);
+    EXPECT_EQ(j["Coins"], 250);
+    EXPECT_EQ(j["Sounds"], false);
+    EXPECT_EQ(j["ReserveId"], "3;4;");
+    EXPECT_TRUE(j["Training"].is_number_integer());
+    EXPECT_TRUE(j["GoogleSign"].is_boolean());
+    EXPECT_TRUE(j["EnemyIsDead"].is_string());
+}
+
+TEST(SaveStoreKeys, WriteTimesFollowTheWallClockAndEachWriteIsLaterThanTheLast) {
+    Device d;
+    const int64_t before = NowMs();
+    d.store.SetInt("Crystal", 1);
+    EXPECT_GE(d.store.WriteTime("Crystal"), before);
+    EXPECT_LE(d.store.WriteTime("Crystal"), NowMs());
+    // Far more writes than milliseconds pass: a later write must still carry a later time.
+    int64_t last = 0;
+    for (int i = 0; i < 200; ++i) {
+        d.store.SetInt("Coins", i);
+        EXPECT_GT(d.store.WriteTime("Coins"), last);
+        last = d.store.WriteTime("Coins");
+    }
+    EXPECT_LE(last, NowMs() + 200);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The local copy
+
+TEST(SaveStoreFile, SavedValuesAndWriteTimesSurviveARestart) {
+    TempFolder dir;
+    int64_t coinsWritten = 0;
+    {
+        Device d;
+        EXPECT_TRUE(d.store.Open(dir.str()));
+        d.store.SetInt("Coins", 12);
+        d.store.SetBool("Sounds", false);
+        d.store.SetString("EnemyIsDead", "1;0;1;");
+        d.store.SetInt("AttackedEnemyId", -1);
+        coinsWritten = d.store.WriteTime("Coins");
+        d.store.Save();
+        EXPECT_TRUE(d.store.LastSaveSucceeded());
+    }
+    Json file = Json::parse(ReadFile(dir.path / "save.json"));
+    EXPECT_EQ(file["format"], 1);
+    EXPECT_EQ(file["game"], RPG_VERSION);
+    EXPECT_EQ(file["keys"].size(), 83u);
+    EXPECT_EQ(file["keys"]["Coins"]["v"], 12);
+    EXPECT_EQ(file["keys"]["Coins"]["t"], coinsWritten);
+    EXPECT_EQ(file["keys"]["Training"]["t"], 0);
+
+    Device again;
+    EXPECT_TRUE(again.store.Open(dir.str()));
+    EXPECT_EQ(again.store.StartupProblem(), "");
+    EXPECT_EQ(again.store.GetInt("Coins"), 12);
+    EXPECT_FALSE(again.store.GetBool("Sounds"));
+    EXPECT_EQ(again.store.GetString("EnemyIsDead"), "1;0;1;");
+    EXPECT_EQ(again.store.GetInt("AttackedEnemyId"), -1);
+    EXPECT_EQ(again.store.WriteTime("Coins"), coinsWritten);
+    EXPECT_EQ(again.store.GetInt("PlayerChaged"), 1);
+    // A write after the restart is later than every write before it.
+    again.store.SetInt("Crystal", 1);
+    EXPECT_GT(again.store.WriteTime("Crystal"), coinsWritten);
+}
+
+TEST(SaveStoreFile, AWriteWithoutSaveIsLostOnRestart) {
+    TempFolder dir;
+    {
+        Device d;
+        d.store.Open(dir.str());
+        d.store.SetInt("Coins", 5);
+        d.store.Save();
+        d.store.SetInt("Coins", 99);
+        d.store.SetInt("Training", 4);
+    }
+    Device again;
+    again.store.Open(dir.str());
+    EXPECT_EQ(again.store.GetInt("Coins"), 5);
+    EXPECT_EQ(again.store.GetInt("Training"), 0);
+}
+
+TEST(SaveStoreFile, ThePreviousSaveIsKeptAsTheBackup) {
+    TempFolder dir;
+    Device d;
+    d.store.Open(dir.str());
+    d.store.SetInt("Coins", 1);
+    d.store.Save();
+    d.store.SetInt("Coins", 2);
+    d.store.Save();
+    EXPECT_EQ(Json::parse(ReadFile(dir.path / "save.json"))["keys"]["Coins"]["v"], 2);
+    EXPECT_EQ(Json::parse(ReadFile(dir.path / "save.json.bak"))["keys"]["Coins"]["v"], 1);
+    EXPECT_FALSE(fs::exists(dir.path / "save.json.tmp"));
+    EXPECT_FALSE(fs::exists(dir.path / "save.json.bak.tmp"));
+}
+
+TEST(SaveStoreFile, AFailedSaveKeepsThePreviousOneAndIsRetriedByTheNextSave) {
+    TempFolder dir;
+    Device d;
+    d.store.Open(dir.str());
+    d.store.SetInt("Coins", 1);
+    d.store.Save();
+    // Something in the way of the temporary file: the save cannot be written.
+    fs::create_directories(dir.path / "save.json.tmp" / "blocker");
+    platform::Log::Clear();
+    d.store.SetInt("Coins", 2);
+    d.store.Save();
+    EXPECT_FALSE(d.store.LastSaveSucceeded());
+    EXPECT_TRUE(platform::Log::Contains("Saving failed"));
+    EXPECT_EQ(Json::parse(ReadFile(dir.path / "save.json"))["keys"]["Coins"]["v"], 1);
+
+    fs::remove_all(dir.path / "save.json.tmp");
+    d.store.Save();  // nothing written in between: the earlier change still has to reach disk
+    EXPECT_TRUE(d.store.LastSaveSucceeded());
+    Device again;
+    again.store.Open(dir.str());
+    EXPECT_EQ(again.store.GetInt("Coins"), 2);
+}
+
+TEST(SaveStoreFile, AnUnreadableSaveIsSetAsideAndTheGameStillStarts) {
+    // A good save with Coins 7, as written by the game.
+    TempFolder source;
+    {
+        Device d;
+        d.store.Open(source.str());
+        d.store.SetInt("Coins", 7);
+        d.store.Save();
+    }
+    const std::string good = ReadFile(source.path / "save.json");
+    platform::Random::Seed(4242);
+    std::string noise;
+    for (int i = 0; i < 3000; ++i) noise += static_cast<char>(platform::Random::Range(0, 256));
+
+    enum class Backup { None, Good, Damaged };
+    struct Case {
+        const char* what;
+        std::optional<std::string> main;  // nullopt: no save.json at all
+        Backup backup;
+        int coins;               // after the start
+        std::size_t broken;      // files set aside
+        const char* ending;      // of the startup message; "" for none
+    };
+    const Case cases[] = {
+        {"random bytes, backup", noise, Backup::Good, 7, 1, "; the backup was loaded"},
+        {"random bytes, no backup", noise, Backup::None, 0, 1, "; the game started fresh"},
+        {"cut short", good.substr(0, good.size() / 2), Backup::Good, 7, 1,
+         "; the backup was loaded"},
+        {"empty file", std::string(), Backup::None, 0, 1, "; the game started fresh"},
+        {"not a save object", std::string("[1,2,3]"), Backup::Good, 7, 1,
+         "; the backup was loaded"},
+        {"no keys", std::string(R"({"format":1,"keys":[]})"), Backup::None, 0, 1,
+         "; the game started fresh"},
+        {"newer format", std::string(R"({"format":2,"keys":{}})"), Backup::Good, 7, 1,
+         "; the backup was loaded"},
+        {"backup damaged too", noise, Backup::Damaged, 0, 2, "; the game started fresh"},
+        {"only a damaged backup", std::nullopt, Backup::Damaged, 0, 1,
+         "; the game started fresh"},
+        {"only a good backup", std::nullopt, Backup::Good, 7, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir;
+        if (c.main) WriteFile(dir.path / "save.json", *c.main);
+        if (c.backup == Backup::Good) WriteFile(dir.path / "save.json.bak", good);
+        if (c.backup == Backup::Damaged) WriteFile(dir.path / "save.json.bak", "{\"form");
+
+        platform::Log::Clear();
+        Device d;
+        EXPECT_EQ(d.store.Open(dir.str()), c.broken == 0);
+        EXPECT_EQ(d.store.GetInt("Coins"), c.coins);
+        const auto broken = BrokenFiles(dir.path);
+        ASSERT_EQ(broken.size(), c.broken);
+        if (c.broken == 0) {
+            EXPECT_EQ(d.store.StartupProblem(), "");
+            continue;
+        }
+        // The message names the file the player's save now sits in, which still holds it.
+        const std::string& message = d.store.StartupProblem();
+        const std::string start = "Your save could not be read; it was kept as ";
+        ASSERT_EQ(message.rfind(start, 0), 0u) << message;
+        ASSERT_TRUE(message.ends_with(c.ending)) << message;
+        const fs::path kept = dir.path / message.substr(start.size(), message.size() -
+                                                        start.size() - strlen(c.ending));
+        EXPECT_EQ(ReadFile(kept), c.main ? *c.main : std::string("{\"form"));
+        EXPECT_EQ(kept.extension(), ".json");
+        EXPECT_TRUE(platform::Log::Contains(d.store.StartupProblem()));
+        EXPECT_FALSE(fs::exists(dir.path / "save.json"));
+
+        // Playing on writes a new save beside the damaged one.
+        d.store.SetInt("Training", 3);
+        d.store.Save();
+        d.store.SetInt("Training", 4);
+        d.store.Save();
+        EXPECT_EQ(BrokenFiles(dir.path).size(), c.broken);
+        EXPECT_EQ(ReadFile(kept), c.main ? *c.main : std::string("{\"form"));
+        Device again;
+        EXPECT_TRUE(again.store.Open(dir.str()));
+        EXPECT_EQ(again.store.GetInt("Training"), 4);
+        EXPECT_EQ(again.store.GetInt("Coins"), c.coins);
+    }
+}
+
+TEST(SaveStoreFile, ASecondDamagedSaveNeverReplacesTheFirst) {
+    TempFolder dir;
+    WriteFile(dir.path / "save.json", "first damage");
+    Device d;
+    d.store.Open(dir.str());
+    WriteFile(dir.path / "save.json", "second damage");  // within the same second, usually
+    Device again;
+    again.store.Open(dir.str());
+    const auto broken = BrokenFiles(dir.path);
+    ASSERT_EQ(broken.size(), 2u);
+    std::set<std::string> contents = {ReadFile(broken[0]), ReadFile(broken[1])};
+    EXPECT_EQ(contents, (std::set<std::string>{"first damage", "second damage"}));
+    EXPECT_NE(d.store.StartupProblem(), again.store.StartupProblem());
+}
+
+TEST(SaveStoreFile, ValuesThatDoNotFitTheirKeyTakeTheirDefaultAndTheRestIsKept) {
+    TempFolder dir;
+    WriteFile(dir.path / "save.json", R"({"format":1,"game":"0.0.1","keys":{
+        "Coins":{"v":"12","t":5},
+        "Crystal":{"v":1.5,"t":5},
+        "Training":{"v":4294967296,"t":5},
+        "LogWins":{"v":-2147483649,"t":5},
+        "Sounds":{"v":0,"t":5},
+        "EnemyIsDead":{"v":5,"t":5},
+        "Zone":{"t":5},
+        "LogMatches":42,
+        "Slot_1_Id":{"v":3,"t":5},
+        "Slot_1_quant":{"v":-2147483648,"t":6},
+        "ReserveId":{"v":"2;","t":7},
+        "Vibration":{"v":false,"t":8},
+        "GlobalTime":{"v":9,"t":"soon"},
+        "Gold":{"v":5,"t":9}
+    }})");
+    platform::Log::Clear();
+    Device d;
+    EXPECT_TRUE(d.store.Open(dir.str()));
+    EXPECT_EQ(d.store.StartupProblem(), "");
+    EXPECT_TRUE(BrokenFiles(dir.path).empty());
+
+    for (const char* key : {"Coins", "Crystal", "Training", "LogWins", "Zone", "LogMatches"})
+        EXPECT_EQ(d.store.GetInt(key), 0) << key;
+    EXPECT_TRUE(d.store.GetBool("Sounds"));
+    EXPECT_EQ(d.store.GetString("EnemyIsDead"), "");
+    EXPECT_TRUE(platform::Log::Contains("Coins, Crystal, Training, LogWins, Sounds, EnemyIsDead"));
+
+    EXPECT_EQ(d.store.GetInt("Slot_1_Id"), 3);
+    EXPECT_EQ(d.store.GetInt("Slot_1_quant"), -2147483648);
+    EXPECT_EQ(d.store.GetString("ReserveId"), "2;");
+    EXPECT_FALSE(d.store.GetBool("Vibration"));
+    EXPECT_EQ(d.store.WriteTime("Vibration"), 8);
+    EXPECT_EQ(d.store.GetInt("GlobalTime"), 9);  // the value is sound; its time is not
+    EXPECT_EQ(d.store.WriteTime("GlobalTime"), 0);
+
+    // The repaired store is what the next save writes.
+    d.store.Save();
+    EXPECT_EQ(Json::parse(ReadFile(dir.path / "save.json"))["keys"]["Coins"]["v"], 0);
+}
+
+}  // namespace
