@@ -1,0 +1,33 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/Catalogues.h"
+
+namespace core {
+
+/// Checks that the game data meet what the rules expect of them: the fixed item ids in place,
+/// every recipe, chest grade, shop and prize pool with items to draw, every class, quest and
+/// dialog the rules name present, and every id the scenes and the map refer to existing.
+/// Each problem is one line of text naming the file, the entry and what is wrong; an empty
+/// list means the data are sound.
+class Validator {
+public:
+    /// The catalogues on their own.
+    static std::vector<std::string> CheckCatalogues(const Catalogues& catalogues);
+    /// One scene file or Tiled map, looked through for the configured values that name
+    /// catalogue entries (`AvailableEnemyClasses`, `PawnsIdOnSale`, `CaseNum`, the forge's
+    /// `FullType`/`FullRarity`, `ChestRarity`, `RangeLvl`, ...), wherever they sit in the
+    /// document; Tiled custom properties count as fields of their object. `file` names the
+    /// document in the problems.
+    static std::vector<std::string> CheckSceneData(const Catalogues& catalogues,
+                                                   const nlohmann::json& document,
+                                                   const std::string& file);
+    /// Everything under a data folder: `catalogues/` (a catalogue that does not load is one
+    /// problem), then every `scenes/*.json` and `maps/*.tmj`.
+    static std::vector<std::string> CheckDataDir(const std::string& dataDir);
+};
+
+}  // namespace core
