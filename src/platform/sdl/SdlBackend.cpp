@@ -1,0 +1,434 @@
+#include "platform/sdl/SdlBackend.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/Log.h"
+#include "platform/sdl/SdlRenderer.h"
+
+namespace platform::sdl {
+
+// ====================================================================== services
+
+SdlVibrator::SdlVibrator() {
+    if (!(SDL_WasInit(SDL_INIT_HAPTIC) & SDL_INIT_HAPTIC)) return;
+    for (int i = 0; i < SDL_NumHaptics() && !haptic_; ++i) {
+        SDL_Haptic* h = SDL_HapticOpen(i);
+        if (!h) continue;
+        if (SDL_HapticRumbleSupported(h) == SDL_TRUE && SDL_HapticRumbleInit(h) == 0)
+            haptic_ = h;
+        else
+            SDL_HapticClose(h);
+    }
+}
+
+SdlVibrator::~SdlVibrator() {
+    if (haptic_) SDL_HapticClose(haptic_);
+}
+
+bool SdlVibrator::HasVibrator() const {
+    return haptic_ || (controller_ && SDL_GameControllerHasRumble(controller_) == SDL_TRUE);
+}
+
+void SdlVibrator::Pulse(long milliseconds) {
+    if (milliseconds <= 0) return;
+    auto ms = static_cast<Uint32>(std::min(milliseconds, 5000L));
+    if (haptic_ && SDL_HapticRumblePlay(haptic_, 0.75f, ms) == 0) return;
+    if (controller_) SDL_GameControllerRumble(controller_, 0xC000, 0xC000, ms);
+}
+
+void SdlBrowser::Open(const std::string& url) {
+    // Only web pages: a file path or another scheme could start programs on the player's machine.
+    std::string lower = url;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    bool web = lower.rfind("https://", 0) == 0 || lower.rfind("http://", 0) == 0;
+    bool clean = std::none_of(url.begin(), url.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; });
+    if (!web || !clean) {
+        Log::Write("Browser: not opening \"" + url + "\" (only http and https addresses are opened)");
+        return;
+    }
+    if (SDL_OpenURL(url.c_str()) != 0)
+        Log::Write("Browser: cannot open " + url + ": " + SDL_GetError());
+    else
+        Log::Write("Browser: asked the system to open " + url);
+}
+
+// ====================================================================== keys
+
+std::string KeyName(SDL_Keycode key) {
+    switch (key) {
+        case SDLK_LEFT: return "Left";
+        case SDLK_RIGHT: return "Right";
+        case SDLK_UP: return "Up";
+        case SDLK_DOWN: return "Down";
+        case SDLK_ESCAPE: return "Escape";
+        case SDLK_SPACE: return "Space";
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: return "Return";
+        case SDLK_BACKSPACE: return "Backspace";
+        case SDLK_TAB: return "Tab";
+        default: break;
+    }
+    if (key >= SDLK_a && key <= SDLK_z) return std::string(1, static_cast<char>('A' + (key - SDLK_a)));
+    if (key >= SDLK_0 && key <= SDLK_9) return std::string(1, static_cast<char>('0' + (key - SDLK_0)));
+    return "";
+}
+
+// ====================================================================== events
+
+EventFeeder::EventFeeder(Engine& engine, std::function<Vec2(Vec2)> toLayout, std::function<Vec2()> windowSize)
+    : engine_(engine), toLayout_(std::move(toLayout)), windowSize_(std::move(windowSize)) {}
+
+EventFeeder::~EventFeeder() {
+    for (auto& [id, c] : controllers_) SDL_GameControllerClose(c);
+}
+
+void EventFeeder::BeginFrame() {
+    engine_.input.BeginFrame();
+    edgeThisFrame_ = false;
+    if (!pending_.empty()) {
+        Pending next = pending_.front();
+        pending_.erase(pending_.begin());
+        Apply(next);
+    }
+}
+
+void EventFeeder::Apply(const Pending& a) {
+    pos_ = a.pos;
+    held_ = a.press;
+    edgeThisFrame_ = true;
+    engine_.input.SetPointer(pos_, held_);
+}
+
+void EventFeeder::Press(Vec2 p) {
+    // The game sees edges per frame: a second edge in the same frame waits for the next one,
+    // so a quick click still shows as a press and then a release.
+    if (edgeThisFrame_ || !pending_.empty())
+        pending_.push_back({true, p});
+    else
+        Apply({true, p});
+}
+
+void EventFeeder::Release(Vec2 p) {
+    if (edgeThisFrame_ || !pending_.empty())
+        pending_.push_back({false, p});
+    else
+        Apply({false, p});
+}
+
+void EventFeeder::Move(Vec2 p) {
+    if (!pending_.empty()) {
+        pending_.back().pos = p;
+        return;
+    }
+    pos_ = p;
+    engine_.input.SetPointer(pos_, held_);
+}
+
+Vec2 EventFeeder::TouchPoint(float nx, float ny) const {
+    Vec2 size = windowSize_ ? windowSize_() : Vec2{540, 960};
+    Vec2 window{nx * size.x, ny * size.y};
+    return toLayout_ ? toLayout_(window) : window;
+}
+
+void EventFeeder::LetGo() {
+    if (held_ || !pending_.empty()) {
+        pending_.clear();
+        if (held_) Release(pos_);
+    }
+    source_ = Source::None;
+    for (const char* k : {"Left", "Right", "Up", "Down", "Escape", "Space", "Return", "Backspace", "Tab"})
+        engine_.input.SetKey(k, false);
+    for (char c = 'A'; c <= 'Z'; ++c) engine_.input.SetKey(std::string(1, c), false);
+    for (char c = '0'; c <= '9'; ++c) engine_.input.SetKey(std::string(1, c), false);
+    padKeys_.clear();
+    stick_ = {};
+    engine_.input.SetGamepadStick(stick_);
+}
+
+void EventFeeder::SetFocus(bool focused, bool minimised) {
+    focused_ = focused;
+    minimised_ = minimised;
+    bool paused = !focused_ || minimised_;
+    if (paused == paused_) return;
+    paused_ = paused;
+    if (paused) LetGo();  // the release events may never come while we are away
+    engine_.ApplicationPause(paused);
+}
+
+void EventFeeder::SetPadKey(const std::string& key, bool held) {
+    // A key held on both the keyboard and the pad stays held until both let go.
+    int& n = padKeys_[key];
+    n = std::max(0, n + (held ? 1 : -1));
+    if (held || n == 0) engine_.input.SetKey(key, held);
+}
+
+void EventFeeder::Handle(const SDL_Event& e) {
+    auto mouse = [&](int x, int y) { return toLayout_ ? toLayout_({float(x), float(y)}) : Vec2{float(x), float(y)}; };
+    switch (e.type) {
+        case SDL_QUIT: engine_.quitRequested = true; break;
+
+        case SDL_MOUSEBUTTONDOWN:
+            // Touches also arrive as mouse events; the finger events below count them once.
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+            if (source_ == Source::None) {
+                source_ = Source::Mouse;
+                Press(mouse(e.button.x, e.button.y));
+            }
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+            if (source_ == Source::Mouse) {
+                source_ = Source::None;
+                Release(mouse(e.button.x, e.button.y));
+            }
+            break;
+        case SDL_MOUSEMOTION:
+            if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+            if (source_ == Source::Mouse || source_ == Source::None) Move(mouse(e.motion.x, e.motion.y));
+            break;
+
+        case SDL_FINGERDOWN:
+            if (e.tfinger.touchId == SDL_MOUSE_TOUCHID) break;
+            if (source_ == Source::None) {
+                source_ = Source::Finger;
+                finger_ = e.tfinger.fingerId;
+                Press(TouchPoint(e.tfinger.x, e.tfinger.y));
+            }
+            break;
+        case SDL_FINGERMOTION:
+            if (e.tfinger.touchId == SDL_MOUSE_TOUCHID) break;
+            if (source_ == Source::Finger && e.tfinger.fingerId == finger_) Move(TouchPoint(e.tfinger.x, e.tfinger.y));
+            break;
+        case SDL_FINGERUP:
+            if (e.tfinger.touchId == SDL_MOUSE_TOUCHID) break;
+            if (source_ == Source::Finger && e.tfinger.fingerId == finger_) {
+                source_ = Source::None;
+                Release(TouchPoint(e.tfinger.x, e.tfinger.y));
+            }
+            break;
+
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            if (e.key.repeat) break;
+            std::string name = KeyName(e.key.keysym.sym);
+            if (!name.empty()) SetPadKey(name, e.type == SDL_KEYDOWN);
+            break;
+        }
+
+        case SDL_CONTROLLERDEVICEADDED:
+            if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which)) {
+                controllers_[SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c))] = c;
+                if (onController) onController(controllers_.begin()->second);
+            }
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            if (auto it = controllers_.find(e.cdevice.which); it != controllers_.end()) {
+                SDL_GameControllerClose(it->second);
+                controllers_.erase(it);
+                stick_ = {};
+                engine_.input.SetGamepadStick(stick_);
+                if (onController) onController(controllers_.empty() ? nullptr : controllers_.begin()->second);
+            }
+            break;
+        case SDL_CONTROLLERAXISMOTION: {
+            float v = std::clamp(e.caxis.value / 32767.f, -1.f, 1.f);
+            if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) stick_.x = v;
+            else if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) stick_.y = -v;  // the game's y is up
+            else break;
+            // A resting stick is never exactly centred.
+            constexpr float kDeadZone = 0.2f;
+            float len = stick_.Length();
+            Vec2 out = len < kDeadZone ? Vec2{} : stick_ * (std::min(1.f, (len - kDeadZone) / (1 - kDeadZone)) / len);
+            engine_.input.SetGamepadStick(out);
+            break;
+        }
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP: {
+            bool held = e.type == SDL_CONTROLLERBUTTONDOWN;
+            const char* key = nullptr;
+            switch (e.cbutton.button) {
+                case SDL_CONTROLLER_BUTTON_A: key = "Return"; break;
+                case SDL_CONTROLLER_BUTTON_B:
+                case SDL_CONTROLLER_BUTTON_START: key = "Escape"; break;
+                case SDL_CONTROLLER_BUTTON_DPAD_LEFT: key = "Left"; break;
+                case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: key = "Right"; break;
+                case SDL_CONTROLLER_BUTTON_DPAD_UP: key = "Up"; break;
+                case SDL_CONTROLLER_BUTTON_DPAD_DOWN: key = "Down"; break;
+                default: break;
+            }
+            if (key) SetPadKey(key, held);
+            break;
+        }
+
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_FOCUS_LOST: SetFocus(false, minimised_); break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED: SetFocus(true, minimised_); break;
+                case SDL_WINDOWEVENT_MINIMIZED:
+                case SDL_WINDOWEVENT_HIDDEN: SetFocus(focused_, true); break;
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_SHOWN: SetFocus(focused_, false); break;
+                case SDL_WINDOWEVENT_SIZE_CHANGED: {
+                    SDL_Window* w = SDL_GetWindowFromID(e.window.windowID);
+                    Uint32 flags = w ? SDL_GetWindowFlags(w) : 0;
+                    if (!(flags & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)))
+                        windowedSize_ = Vec2{float(e.window.data1), float(e.window.data2)};
+                    break;
+                }
+                default: break;
+            }
+            break;
+        default: break;
+    }
+}
+
+// ====================================================================== window size
+
+namespace {
+constexpr int kMinW = 270, kMinH = 480, kMaxSide = 16384;
+const char* kWindowFile = "window.json";
+}  // namespace
+
+std::optional<Vec2> LoadWindowSize(const std::string& saveDir) {
+    if (saveDir.empty()) return std::nullopt;
+    std::ifstream in(saveDir + "/" + kWindowFile);
+    if (!in) return std::nullopt;
+    nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+    if (!j.is_object() || !j.contains("width") || !j.contains("height") || !j["width"].is_number_integer() ||
+        !j["height"].is_number_integer())
+        return std::nullopt;
+    int64_t w = j["width"].get<int64_t>(), h = j["height"].get<int64_t>();
+    if (w < kMinW || h < kMinH || w > kMaxSide || h > kMaxSide) return std::nullopt;
+    return Vec2{float(w), float(h)};
+}
+
+bool SaveWindowSize(const std::string& saveDir, Vec2 size) {
+    if (saveDir.empty()) return false;
+    std::string path = saveDir + "/" + kWindowFile, tmp = path + ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::trunc);
+        if (!out) return false;
+        out << nlohmann::json{{"width", static_cast<int>(size.x)}, {"height", static_cast<int>(size.y)}}.dump() << "\n";
+        if (!out.flush()) return false;
+    }
+    std::error_code ec;
+    std::filesystem::rename(tmp, path, ec);
+    return !ec;
+}
+
+// ====================================================================== the loop
+
+namespace {
+
+/// The window's first size: the remembered one if it still fits the screen, else the 540x960
+/// layout scaled to most of the screen's height.
+Vec2 FirstWindowSize(const std::string& saveDir) {
+    SDL_Rect usable{0, 0, 540, 1000};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 540, 1000};
+    Vec2 fit;
+    fit.y = std::min(960.f, std::floor(usable.h * 0.9f));
+    fit.x = std::floor(fit.y * 540.f / 960.f);
+    if (auto saved = LoadWindowSize(saveDir); saved && saved->x <= usable.w && saved->y <= usable.h) return *saved;
+    return {std::max<float>(kMinW, fit.x), std::max<float>(kMinH, fit.y)};
+}
+
+}  // namespace
+
+int RunWindowed(Engine& engine, const std::string& title) {
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        Log::Write(std::string("Cannot open a window: ") + SDL_GetError());
+        return 1;
+    }
+    // A missing gamepad or haptics layer only means no gamepad or rumble.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) Log::Write(std::string("No gamepads: ") + SDL_GetError());
+    if (SDL_InitSubSystem(SDL_INIT_HAPTIC) != 0) Log::Write(std::string("No haptics: ") + SDL_GetError());
+
+    Vec2 size = FirstWindowSize(engine.saveDir);
+    SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, int(size.x),
+                                          int(size.y), SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window) {
+        Log::Write(std::string("Cannot open a window: ") + SDL_GetError());
+        SDL_Quit();
+        return 1;
+    }
+    SDL_SetWindowMinimumSize(window, kMinW, kMinH);
+    auto renderer = SdlRenderer::ForWindow(window);
+    if (!renderer) {
+        SDL_DestroyWindow(window);
+        SDL_Quit();
+        return 1;
+    }
+    SdlRenderer* view = renderer.get();
+    engine.renderer = std::move(renderer);
+    auto vibrator = std::make_unique<SdlVibrator>();
+    SdlVibrator* rumble = vibrator.get();
+    engine.vibrator = std::move(vibrator);
+    engine.browser = std::make_unique<SdlBrowser>();
+
+    int exitCode = 0;
+    {
+        EventFeeder feeder(
+            engine, [view](Vec2 p) { return view->WindowToLayout(p); },
+            [window] {
+                int w = 0, h = 0;
+                SDL_GetWindowSize(window, &w, &h);
+                return Vec2{float(w), float(h)};
+            });
+        feeder.onController = [rumble](SDL_GameController* c) { rumble->SetController(c); };
+
+        const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+        Uint64 last = SDL_GetPerformanceCounter();
+        try {
+            while (!engine.quitRequested) {
+                feeder.BeginFrame();
+                SDL_Event e;
+                while (SDL_PollEvent(&e)) feeder.Handle(e);
+                if (engine.quitRequested) break;
+
+                bool hidden = (SDL_GetWindowFlags(window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
+                if (hidden && !engine.runInBackground) {
+                    // Nothing to show and nothing to run: wait for the window to come back.
+                    SDL_WaitEventTimeout(nullptr, 250);
+                    last = SDL_GetPerformanceCounter();
+                    continue;
+                }
+                Uint64 now = SDL_GetPerformanceCounter();
+                float dt = static_cast<float>(std::min(0.1, (now - last) / freq));
+                last = now;
+                engine.Frame(dt);
+
+                if (hidden) {
+                    SDL_Delay(50);
+                } else if (!view->vsync()) {
+                    int fps = engine.targetFrameRate > 0 ? engine.targetFrameRate : 60;
+                    double spent = (SDL_GetPerformanceCounter() - now) / freq;
+                    double wait = 1.0 / fps - spent;
+                    if (wait > 0.001) SDL_Delay(static_cast<Uint32>(wait * 1000));
+                }
+            }
+        } catch (const std::exception& ex) {
+            Log::Write(std::string("The game stopped: ") + ex.what());
+            SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), ex.what(), window);
+            exitCode = 2;
+        }
+        if (auto s = feeder.windowedSize()) SaveWindowSize(engine.saveDir, *s);
+        rumble->SetController(nullptr);
+    }
+
+    // The SDL objects go before SDL itself.
+    engine.renderer.reset();
+    engine.vibrator = std::make_unique<Vibrator>();
+    engine.browser = std::make_unique<Browser>();
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    return exitCode;
+}
+
+}  // namespace platform::sdl

@@ -1,0 +1,108 @@
+#pragma once
+#include <SDL.h>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Engine.h"
+#include "platform/Services.h"
+
+namespace platform::sdl {
+
+/// Rumbles a haptic device or a game controller when there is one; otherwise does nothing.
+/// Never fails: a device that refuses is simply quiet.
+class SdlVibrator : public Vibrator {
+public:
+    SdlVibrator();
+    ~SdlVibrator() override;
+    SdlVibrator(const SdlVibrator&) = delete;
+    SdlVibrator& operator=(const SdlVibrator&) = delete;
+    bool HasVibrator() const override;
+    /// The controller to rumble when there is no haptic device (nullptr = none). Not owned.
+    void SetController(SDL_GameController* controller) { controller_ = controller; }
+
+protected:
+    void Pulse(long milliseconds) override;
+
+private:
+    SDL_Haptic* haptic_ = nullptr;
+    SDL_GameController* controller_ = nullptr;
+};
+
+/// Opens web addresses in the user's browser. Only http(s) addresses are passed on. The system
+/// reports success as soon as it has tried, even when no browser starts.
+class SdlBrowser : public Browser {
+protected:
+    void Open(const std::string& url) override;
+};
+
+/// The game's name of a key ("Left", "A", "Escape", "Return", ...), or "" for keys it ignores.
+std::string KeyName(SDL_Keycode key);
+
+/// Turns SDL events into the engine's input and app state, one frame at a time: the mouse is
+/// the first touch, real touches are not counted twice, at most one press or release reaches
+/// the game per frame (a quick click spans two frames), losing focus or minimising pauses the
+/// app (and lets go of held keys and the pointer), quitting sets engine.quitRequested.
+class EventFeeder {
+public:
+    /// `toLayout` maps a window point (pixels as mouse events give them) to layout units;
+    /// `windowSize` gives the window size in the same units (touches come normalised).
+    EventFeeder(Engine& engine, std::function<Vec2(Vec2)> toLayout, std::function<Vec2()> windowSize);
+    ~EventFeeder();
+    EventFeeder(const EventFeeder&) = delete;
+    EventFeeder& operator=(const EventFeeder&) = delete;
+
+    /// Starts a frame: clears the input's edges and delivers a press or release held over.
+    void BeginFrame();
+    void Handle(const SDL_Event& e);
+
+    bool paused() const { return paused_; }
+    /// The window size seen last while it was neither maximised nor full screen.
+    std::optional<Vec2> windowedSize() const { return windowedSize_; }
+    /// Called when a controller arrives or leaves (the first one, or nullptr).
+    std::function<void(SDL_GameController*)> onController;
+
+private:
+    enum class Source { None, Mouse, Finger };
+    struct Pending {
+        bool press = false;
+        Vec2 pos;
+    };
+    void Press(Vec2 p);
+    void Release(Vec2 p);
+    void Move(Vec2 p);
+    void Apply(const Pending& a);
+    void SetFocus(bool focused, bool minimised);
+    void LetGo();
+    void SetPadKey(const std::string& key, bool held);
+    Vec2 TouchPoint(float nx, float ny) const;
+
+    Engine& engine_;
+    std::function<Vec2(Vec2)> toLayout_;
+    std::function<Vec2()> windowSize_;
+    Source source_ = Source::None;
+    SDL_FingerID finger_ = 0;
+    bool held_ = false;
+    bool edgeThisFrame_ = false;
+    Vec2 pos_;
+    std::vector<Pending> pending_;
+    bool focused_ = true, minimised_ = false, paused_ = false;
+    std::map<std::string, int> padKeys_;
+    std::map<SDL_JoystickID, SDL_GameController*> controllers_;
+    Vec2 stick_;
+    std::optional<Vec2> windowedSize_;
+};
+
+/// The window size remembered in the save folder ("window.json"), if there is a sensible one.
+std::optional<Vec2> LoadWindowSize(const std::string& saveDir);
+/// Remembers the window size; returns false when it cannot be written.
+bool SaveWindowSize(const std::string& saveDir, Vec2 size);
+
+/// Opens the portrait window and runs the real-time loop until the player quits. The engine
+/// gets the window's renderer, vibrator and browser for the run. Returns the exit code.
+int RunWindowed(Engine& engine, const std::string& title);
+
+}  // namespace platform::sdl
