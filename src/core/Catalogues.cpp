@@ -336,10 +336,14 @@ std::string ItemsList::KindText(const ItemData& data) const {
 Catalogues Catalogues::ReadFrom(const std::string& catalogueDir) {
     const std::filesystem::path dir(catalogueDir);
     const auto file = [&](const char* name) { return (dir / name).string(); };
-    return Build(ReadJsonFile(dir / kClassesFile), file(kClassesFile),
-                 ReadJsonFile(dir / kItemsFile), file(kItemsFile), ReadJsonFile(dir / kQuestsFile),
-                 file(kQuestsFile), ReadJsonFile(dir / kDialogsFile), file(kDialogsFile),
-                 ReadJsonFile(dir / kItemsListFile), file(kItemsListFile));
+    // One file after the other, so the first fault reported is the first file's.
+    const json classes = ReadJsonFile(dir / kClassesFile);
+    const json items = ReadJsonFile(dir / kItemsFile);
+    const json quests = ReadJsonFile(dir / kQuestsFile);
+    const json dialogs = ReadJsonFile(dir / kDialogsFile);
+    const json itemsList = ReadJsonFile(dir / kItemsListFile);
+    return Build(classes, file(kClassesFile), items, file(kItemsFile), quests, file(kQuestsFile),
+                 dialogs, file(kDialogsFile), itemsList, file(kItemsListFile));
 }
 
 Catalogues Catalogues::FromJson(const json& classes, const json& items, const json& quests,
