@@ -1,0 +1,452 @@
+#include "battle/Match.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "battle/PawnStats.h"
+#include "battle/TempStats.h"
+#include "battle/UiManager.h"
+#include "core/GameTimer.h"
+#include "core/GlobalMethods.h"
+#include "core/SaveStore.h"
+#include "core/Settings.h"
+#include "platform/Body.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/Random.h"
+#include "platform/Scene.h"
+
+namespace battle {
+
+RPG_REGISTER_COMPONENT(Match)
+
+using core::GlobalMethods;
+using nlohmann::json;
+
+namespace {
+
+/// Where each slot's pawn may be placed when the battle starts: x ranges per slot, y ranges per
+/// side (whole numbers, the upper ends excluded). The board's walls enclose all of them.
+struct Range {
+    int min, max;
+};
+constexpr std::array<Range, 4> kSlotX{{{0, 0}, {-37, -26}, {-6, 5}, {25, 36}}};
+constexpr Range kEnemyY{31, 56};
+constexpr Range kPlayerY{-56, -31};
+
+Color ColorAt(const std::vector<Color>& colors, size_t i) { return i < colors.size() ? colors[i] : Color{}; }
+
+/// The spell books and their mana cost.
+int SpellCost(int spell) {
+    switch (spell) {
+        case 130: return 2;
+        case 131: return 3;
+        case 132: return 4;
+        case 133: return 4;
+        case 134: return 5;
+        default: return 0;
+    }
+}
+
+constexpr int kSpellSlot = 1;
+constexpr int kRingWithoutMana = 126;
+
+}  // namespace
+
+// ---------------------------------------------------------------- set-up
+
+void Match::Configure(const json& entry) {
+    Maxlvl = entry.value("Maxlvl", Maxlvl);
+    if (entry.contains("expToLevel")) expToLevel = entry.at("expToLevel").get<std::vector<int>>();
+    if (entry.contains("innerExp")) innerExp = entry.at("innerExp").get<std::vector<int>>();
+    bam = entry.value("bam", bam);
+    teleport = entry.value("teleport", teleport);
+    names_.Configure(entry.value("widgets", json::object()));
+    // The catalogue is read here, before any pawn wakes, so every pawn finds it loaded.
+    const auto& cat = core::Catalogues::IsLoaded() ? core::Catalogues::Get()
+                                                   : core::Catalogues::Load(platform::Engine::Get().dataDir);
+    classData = cat.classData;
+}
+
+void Match::Awake() {
+    RegisterOperation("Load", [this] { Load(); });
+    RegisterOperation("CountLevel", [this] { CountLevel(); });
+    RegisterOperation("StartMatch", [this] { StartMatch(); });
+    RegisterOperation("TempSave", [this] { TempSave(); });
+    RegisterOperation("LoadMap", [this] { LoadMap(); });
+    RegisterOperation("OnApplicationQuit", [this] { OnApplicationQuit(); });
+    FillExperienceTables();
+    FindParts();
+}
+
+void Match::FindParts() {
+    const auto& s = scene();
+    ui = s.FindComponent<UiManager>();
+    gameTimer = s.FindComponent<core::GameTimer>();
+    for (PawnStats* ps : s.FindComponents<PawnStats>()) {
+        const auto slot = static_cast<size_t>(ps->Slot);
+        (ps->isMyPawn ? PlayerStats : EnemyStats)[slot] = ps;
+        AllPawnStats[static_cast<size_t>(ps->GlobalSlot)] = ps;
+    }
+    for (TempStats* ts : s.FindComponents<TempStats>()) tempStats[static_cast<size_t>(ts->GlobalNumberPawns)] = ts;
+
+    names_.Many(s, "CoinsToSurrenerTxt", CoinsToSurrenerTxt);
+    expSlider = names_.One(s, "expSlider");
+    lvlText = names_.One(s, "lvlText");
+    lvlTextAnim = names_.One(s, "lvlTextAnim");
+    if (!lvlTextAnim) lvlTextAnim = lvlText;
+    expText = names_.One(s, "expText");
+    names_.Many(s, "Values", Values);
+    names_.Many(s, "ImagesLoot", ImagesLoot);
+    names_.Many(s, "IcoPawn", IcoPawn);
+    names_.Many(s, "PawnValue", PawnValue);
+    OnMapBtn = names_.One(s, "OnMapBtn");
+    names_.Many(s, "IcoPawnLose", IcoPawnLose);
+    names_.Many(s, "PawnValueLose", PawnValueLose);
+    skillAnim = names_.One(s, "skillAnim");
+    names_.Many(s, "ChangeBers", ChangeBers);
+    names_.Many(s, "VibroBtn", VibroBtn);
+    names_.Many(s, "SoundBtn", SoundBtn);
+    names_.Many(s, "AutoBattleBtn", AutoBattleBtn);
+    AutoGlow = names_.One(s, "AutoGlow");
+    for (Widget* w : CoinsToSurrenerTxt)
+        if (w) restartTextColor_ = w->color;
+}
+
+void Match::Start() {
+    auto& store = core::SaveStore::Instance();
+    // 1-3. The armies, the battle time and the equipment; the level display from nothing yet.
+    Load();
+    CountLevel();
+    PlayersSlotId.resize(core::kEquipmentSlots, 0);
+
+    // 4-5. The player's army on the pre-battle screen, each count against the level cap.
+    lvl = PreLvl = LevelOf(store.GetInt("Experience"));
+    if (ui) {
+        for (size_t n = 1; n <= 3; ++n) {
+            const auto& cls = ClassOf(Slot[n]);
+            SetPicture(ui->MyArmyImage[n], cls.Front);
+            Widget* text = ui->MyArmyText[n];
+            if (Quant[n] <= 0) {
+                Show(text, false);
+                continue;
+            }
+            Show(text, true);
+            const Color c = ColorAt(ui->damageOrHealColor, Quant[n] < lvl ? 2 : 1);
+            SetTextColor(text,
+                         GlobalMethods::GetSuffixValue(static_cast<float>(Quant[n])) + " / " +
+                             GlobalMethods::GetSuffixValue(static_cast<float>(lvl)),
+                         c);
+        }
+    }
+    ShowPreBattle();
+
+    // 6. The auto-battle switch and the speed as the last battle left them.
+    AutoBattleInGameBool = store.GetBool("LastAutoBattle");
+    Show(AutoBattleBtn[0], AutoBattleInGameBool);
+    Show(AutoBattleBtn[1], !AutoBattleInGameBool);
+    if (ui && ui->TimeScaleSlider) {
+        Show(ui->TimeScaleSlider, true);
+        ui->TimeScaleSlider->value = static_cast<float>(store.GetInt("LastTimeScale"));
+        ui->TimeScaleSlider->value =
+            std::clamp(ui->TimeScaleSlider->value, ui->TimeScaleSlider->minValue, ui->TimeScaleSlider->maxValue);
+        ui->SLiderTimeScaleChange();
+    }
+
+    // 7. The settings toggles.
+    const int sound = core::Settings::SoundBtnShown(), vibro = core::Settings::VibroBtnShown();
+    Show(SoundBtn[0], sound == 0);
+    Show(SoundBtn[1], sound == 1);
+    Show(VibroBtn[0], vibro == 0);
+    Show(VibroBtn[1], vibro == 1);
+}
+
+const core::ClassData& Match::ClassOf(int classId) const {
+    static const core::ClassData none{};
+    if (classId >= 0 && classId < static_cast<int>(classData.size())) return classData[static_cast<size_t>(classId)];
+    return classData.empty() ? none : classData.front();
+}
+
+void Match::Load() {
+    auto& store = core::SaveStore::Instance();
+    GlobalMatchTime = static_cast<float>(store.GetInt("FullMatchTime"));
+    for (int n = 1; n <= 3; ++n) {
+        Slot[static_cast<size_t>(n)] = store.GetInt("Slot_" + std::to_string(n) + "_Id");
+        Quant[static_cast<size_t>(n)] = store.GetInt("Slot_" + std::to_string(n) + "_quant");
+    }
+    for (size_t g = 1; g <= 6; ++g)
+        if (AllPawnStats[g]) AllPawnStats[g]->loadStats();
+
+    // The worn items: every piece of the list but the last (the text ends with ";").
+    PlayersSlotId.clear();
+    const std::string& worn = store.GetString("Equiped_id");
+    std::vector<std::string> pieces;
+    size_t from = 0;
+    for (;;) {
+        size_t semi = worn.find(';', from);
+        pieces.push_back(worn.substr(from, semi == std::string::npos ? std::string::npos : semi - from));
+        if (semi == std::string::npos) break;
+        from = semi + 1;
+    }
+    for (size_t k = 0; k + 1 < pieces.size(); ++k) {
+        int itemId = 0;
+        try {
+            itemId = std::stoi(pieces[k]);
+        } catch (const std::exception&) {
+            platform::Log::Write("Equiped_id: \"" + pieces[k] + "\" is not an item id, read as none");
+        }
+        PlayersSlotId.push_back(itemId);
+    }
+
+    Stat = {};
+    const auto& items = core::Catalogues::Get();
+    for (int itemId : PlayersSlotId) {
+        if (itemId == 0) continue;
+        const core::ItemData& it = items.Item(itemId);
+        Stat[0] += it.PDmg;
+        Stat[1] += it.PDef;
+        Stat[2] += it.MDmg;
+        Stat[3] += it.MDef;
+        Stat[4] += it.Hp;
+    }
+
+    if (ui) {
+        if (PlayersSlotId.size() > 1 && PlayersSlotId[kSpellSlot] != 0) {
+            const core::ItemData& spell = items.Item(PlayersSlotId[kSpellSlot]);
+            SetText(ui->SkillName, spell.itemName);
+            SetPicture(ui->MagicIcon, spell.icon);
+            Show(ui->MagicIcon, true);
+        } else {
+            Show(ui->ManaOfSkillContainer, false);
+        }
+    }
+    LoadedAll = true;
+}
+
+void Match::ShowPreBattle() {
+    if (!ui) return;
+    auto& store = core::SaveStore::Instance();
+    for (int n = 1; n <= 3; ++n) {
+        const auto i = static_cast<size_t>(n);
+        const int count = store.GetInt("Enemy_Slot_" + std::to_string(n) + "_quant");
+        const auto& cls = ClassOf(store.GetInt("Enemy_Slot_" + std::to_string(n) + "_id"));
+        SetPicture(ui->EnemyArmyImage[i], count > 0 ? cls.Front : ClassOf(0).Front);
+        Show(ui->EnemyArmyText[i], count > 0);
+        SetText(ui->EnemyArmyText[i], GlobalMethods::GetSuffixValue(static_cast<float>(count)));
+    }
+    SetText(ui->HeroLevelText, "Hero level " + std::to_string(lvl));
+    // What a victory brings and what a restart costs, as the battle will count them.
+    const int savedLvl = EnemyLvl;
+    CountRewards();
+    SetText(ui->WinExpText, "+" + GlobalMethods::GetSuffixValue(static_cast<float>(PlusExp)) + " exp");
+    SetText(ui->RestartPriceText,
+            CoinsToRestart > 0 ? GlobalMethods::GetSuffixValue(static_cast<float>(CoinsToRestart)) + " coins" : "free");
+    EnemyLvl = savedLvl;
+}
+
+// ---------------------------------------------------------------- experience
+
+void Match::FillExperienceTables() {
+    const size_t n = static_cast<size_t>(std::max(0, Maxlvl) + 1);
+    expToLevel.resize(n, 0);
+    innerExp.resize(n, 0);
+    if (Maxlvl < 2) return;
+    expToLevel[2] = 100;
+    innerExp[2] = 100;
+    for (size_t k = 3; k < n; ++k) {
+        expToLevel[k] = static_cast<int>(static_cast<float>(expToLevel[k - 1]) * 1.6f);
+        innerExp[k] = innerExp[k - 1] + expToLevel[k];
+    }
+}
+
+int Match::LevelOf(int experience) const {
+    if (Maxlvl < 1 || innerExp.size() < 2) return 1;
+    if (experience >= innerExp[static_cast<size_t>(Maxlvl)]) return Maxlvl;
+    for (int L = 0; L < Maxlvl; ++L)
+        if (experience < innerExp[static_cast<size_t>(L + 1)]) return L;
+    return Maxlvl;
+}
+
+void Match::CountLevel() {
+    if (Maxlvl < 1 || innerExp.size() < 2) return;
+    const int e = static_cast<int>(curExp);
+    const auto top = static_cast<size_t>(Maxlvl);
+    int found = 0;
+    for (int i = 1; i <= Maxlvl; ++i) {
+        if (static_cast<size_t>(i + 1) < innerExp.size() && e < innerExp[static_cast<size_t>(i + 1)]) {
+            found = i;
+            break;
+        }
+        if (e >= innerExp[top]) break;
+    }
+    if (found > 0) {
+        const auto next = static_cast<size_t>(found + 1);
+        lvl = found;
+        VisibleExp = e - innerExp[static_cast<size_t>(found)];
+        SetBarRange(expSlider, static_cast<float>(expToLevel[next]), static_cast<float>(VisibleExp));
+        SetText(expText, "exp: " + GlobalMethods::GetSuffixValue2(static_cast<float>(VisibleExp)) + " / " +
+                             GlobalMethods::GetSuffixValue2(static_cast<float>(expToLevel[next])));
+        SetText(lvlText, "Lvl: " + std::to_string(lvl));
+        if (PreLvl < lvl) Play(lvlTextAnim, "LvlTextAnim");
+        PreLvl = lvl;
+        return;
+    }
+    if (lvl == Maxlvl - 1) Play(lvlTextAnim, "LvlTextAnim");
+    lvl = Maxlvl;
+    SetText(lvlText, "Lvl: " + std::to_string(Maxlvl) + " (MAX)");
+    VisibleExp = expToLevel[top];
+    SetBarRange(expSlider, static_cast<float>(expToLevel[top]), static_cast<float>(VisibleExp));
+    SetText(expText, "exp: MAX");
+    // Experience never passes the top of the table.
+    curExp = static_cast<float>(innerExp.back());
+    core::SaveStore::Instance().SetInt("Experience", innerExp.back());
+    PreLvl = Maxlvl;
+}
+
+void Match::CountRewards() {
+    auto& store = core::SaveStore::Instance();
+    EnemyLvl = store.GetInt("AttackedEnemyLvl");
+    const bool tutorialDone = store.GetInt("Training") > 9;
+    PlusExp = tutorialDone ? 15 * EnemyLvl : 3;
+    CoinsToRestart = tutorialDone ? 100 * EnemyLvl : 0;
+    const int room = (innerExp.empty() ? 0 : innerExp.back()) - store.GetInt("Experience");
+    PlusExp = std::max(0, std::min(PlusExp, room));
+}
+
+void Match::ShowRestartPrice() {
+    auto& store = core::SaveStore::Instance();
+    if (store.GetInt("Training") <= 9) {
+        for (Widget* w : CoinsToSurrenerTxt)
+            if (w) Show(w->parent ? w->parent : w, false);
+        return;
+    }
+    const int coins = store.GetInt("Coins");
+    const std::string text = GlobalMethods::GetSuffixValue(static_cast<float>(coins)) + " / " +
+                             GlobalMethods::GetSuffixValue(static_cast<float>(CoinsToRestart));
+    const Color warning = ui ? ColorAt(ui->damageOrHealColor, 2) : Color{};
+    for (Widget* w : CoinsToSurrenerTxt) SetTextColor(w, text, coins < CoinsToRestart ? warning : restartTextColor_);
+}
+
+// ---------------------------------------------------------------- the start
+
+void Match::StartMatch() {
+    // A second press (or the tutorial's timer after a press) must not move the pawns again.
+    if (started_) return;
+    started_ = true;
+    auto& store = core::SaveStore::Instance();
+    if (ui) {
+        Show(ui->BeforeMatch, false);
+        Show(ui->gameUi, true);
+    }
+
+    // Every pawn at a whole-number place of its slot's range, at the depth of enemy slot 1.
+    const float depth = EnemyStats[1] ? EnemyStats[1]->object().local().z : 0.f;
+    auto place = [&](PawnStats* ps, Range yr) {
+        if (!ps) return;
+        const auto& xr = kSlotX[static_cast<size_t>(ps->Slot)];
+        const int x = platform::Random::Range(xr.min, xr.max);
+        const int y = platform::Random::Range(yr.min, yr.max);
+        const platform::Vec2 p{static_cast<float>(x), static_cast<float>(y)};
+        if (auto* body = ps->object().GetComponent<platform::Body>())
+            body->Teleport(p);
+        else
+            ps->object().SetPosition(p);
+        ps->object().local().z = depth;
+    };
+    for (size_t n = 1; n <= 3; ++n) place(EnemyStats[n], kEnemyY);
+    for (size_t n = 1; n <= 3; ++n) place(PlayerStats[n], kPlayerY);
+
+    needMana = SpellCost(WornSpell());
+    if (ui) {
+        if (needMana > 0) SetText(ui->ManaOfSkill, std::to_string(needMana));
+        if (IsWorn(kRingWithoutMana)) Show(ui->ManaContainer, false);
+        for (Widget* w : ui->AutoAndTimeBtns) Show(w, true);
+    }
+    Invoke("FirstTurn", 0.7f);
+
+    CountRewards();
+    curExp = static_cast<float>(store.GetInt("Experience"));
+    ShowRestartPrice();
+
+    Show(AutoGlow, AutoBattleInGameBool);
+    AutoThisTurn = AutoBattleInGameBool;
+    Show(AutoBattleBtn[0], AutoBattleInGameBool);
+    Show(AutoBattleBtn[1], !AutoBattleInGameBool);
+    if (ui) ui->StartSliders();
+
+    platform::Engine::Get().time.timeScale = static_cast<float>(TimeScaleIntInGame);
+    SetClockScale(TimeScaleIntInGame);
+    InnerWinExp = store.GetInt("Experience") + PlusExp;
+    CountLevel();
+    // A battle is under way: should the app die now, the map counts it as lost.
+    store.SetInt("CombatType", 1);
+    store.Save();
+}
+
+bool Match::IsWorn(int itemId) const {
+    return itemId != 0 && std::find(PlayersSlotId.begin(), PlayersSlotId.end(), itemId) != PlayersSlotId.end();
+}
+
+int Match::WornSpell() const { return PlayersSlotId.size() > kSpellSlot ? PlayersSlotId[kSpellSlot] : 0; }
+
+// ---------------------------------------------------------------- clock, saving, leaving
+
+void Match::FixedUpdate() {
+    GlobalMatchTime += platform::Time::kFixedDeltaTime / static_cast<float>(std::max(1, TimeScaleIntInGame));
+}
+
+void Match::SetClockScale(int scale) {
+    if (gameTimer) gameTimer->timeScale = scale;
+}
+
+void Match::SetClockPaused(bool paused) {
+    if (gameTimer) gameTimer->Paused = paused;
+}
+
+void Match::WriteTimes() {
+    auto& store = core::SaveStore::Instance();
+    store.SetInt("FullMatchTime", static_cast<int>(GlobalMatchTime));
+    if (gameTimer) gameTimer->WriteBack();
+}
+
+void Match::TempSave() {
+    auto& store = core::SaveStore::Instance();
+    for (int n = 1; n <= 3; ++n) {
+        store.SetInt("Slot_" + std::to_string(n) + "_Id", Slot[static_cast<size_t>(n)]);
+        store.SetInt("Slot_" + std::to_string(n) + "_quant", Quant[static_cast<size_t>(n)]);
+    }
+    store.Save();
+}
+
+void Match::LoadMap() {
+    auto& store = core::SaveStore::Instance();
+    if (gameTimer) gameTimer->WriteBack();
+    platform::Engine::Get().time.timeScale = 1.f;
+    store.Save();
+    GlobalMethods::scene = "Map";
+    platform::Engine::Get().LoadScene("LoadScene");
+}
+
+void Match::OnApplicationQuit() {
+    WriteTimes();
+    core::SaveStore::Instance().Save();
+}
+
+void Match::OnApplicationPause(bool paused) {
+    if (!paused || !LoadedAll) return;
+    WriteTimes();
+    core::SaveStore::Instance().Save();
+    if (ui) ui->PauseOn();
+}
+
+std::vector<platform::Vec2>& Match::VMix(std::vector<platform::Vec2>& points) {
+    const int n = static_cast<int>(points.size());
+    for (int k = 0; k < n; ++k) {
+        const int j = platform::Random::Range(k, n);
+        std::swap(points[static_cast<size_t>(k)], points[static_cast<size_t>(j)]);
+    }
+    return points;
+}
+
+}  // namespace battle

@@ -1,0 +1,169 @@
+#pragma once
+// The battle controller: one in the battle scene, holding the state every battle component
+// reads and writes. This file declares all of that state; the setup of a battle (loading both
+// armies, the pre-battle screen, the experience tables, placing the pawns, the battle clock,
+// leaving for the map) is implemented in Match.cpp, the rest in the files named below.
+#include <array>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/Catalogues.h"
+#include "platform/Object.h"
+#include "battle/UiManager.h"
+#include "platform/ui/Widget.h"
+
+namespace core {
+class GameTimer;
+}
+
+namespace battle {
+
+class PawnStats;
+class TempStats;
+class UiManager;
+class Player;
+class Enemy;
+class Pull;
+
+/// Per-slot lists have 4 entries (index 0 unused), per-pawn lists 7 (index 0 unused); a pawn's
+/// global number is its slot for the enemy and slot + 3 for the player.
+class Match : public platform::Component {
+public:
+    using Widget = platform::ui::Widget;
+
+    core::GameTimer* gameTimer = nullptr;  ///< the scene's game clock
+    bool MatchOver = false;      ///< won, lost or drawn: no further turn starts
+    bool playerWon = false;      ///< set 1.5 s after a victory (starts the experience bar)
+    bool enemyWon = false;
+    bool drawMatch = false;
+    bool haveDeads = false;      ///< a stack died in this turn's count
+    int GameStep = 1;            ///< turn-step counter shown in the interface
+    int PawnGlobalNumber = 0;    ///< global number of the acting pawn
+    bool PlayerCanGo = false;    ///< ring 128's choice countdown runs
+    float TurnTime = 0;          ///< seconds of that countdown (real time)
+    float GlobalMatchTime = 0;   ///< seconds spent in battles in total, this one included
+    std::vector<core::ClassData> classData;  ///< the class catalogue
+    std::array<int, 4> Slot{};   ///< the player's army as loaded: class ids
+    std::array<int, 4> Quant{};  ///< and counts
+    std::array<bool, 4> EnemyStoped{true, true, true, true};  ///< each pawn at rest
+    std::array<bool, 4> PlayerStoped{true, true, true, true};
+    std::array<PawnStats*, 4> PlayerStats{};
+    std::array<PawnStats*, 4> EnemyStats{};
+    int whoseTurn = -1;          ///< 0 the player's turn, 1 the enemy's, -1 before the first
+    int CurPlayersPawn = -1;     ///< each side's acting slot 1..3
+    int CurEnemysPawn = -1;
+    std::array<Enemy*, 4> enemyPawn{};    ///< the pawn controllers, set by the controllers
+    std::array<Player*, 4> playerPawn{};
+    std::array<PawnStats*, 7> AllPawnStats{};
+    std::array<TempStats*, 7> tempStats{};
+    Pull* pull = nullptr;        ///< the launch control
+    UiManager* ui = nullptr;
+    bool playersStoped = true;   ///< all three pawns of the side at rest
+    bool enemysStoped = true;
+    bool canChangeStep = false;  ///< a turn started less than 2 s ago
+    float timeByStop = 0;        ///< seconds every pawn has been at rest
+    std::vector<int> playerAlive, enemyAlive;             ///< living slots, ascending
+    std::vector<int> canHealPlayerNum, canHealEnemyNum;   ///< wounded living non-acting slots
+    bool canDmg = false;         ///< the damage count is armed
+    std::string bam = "bam";     ///< object template of a hit effect
+    std::vector<int> PlayersSlotId;  ///< the hero's equipment: item id per equipment slot
+    std::array<int, 5> Stat{};   ///< equipment totals: PDmg, PDef, MDmg, MDef, Hp
+    int CoinsToRestart = 0;
+    std::array<Widget*, 2> CoinsToSurrenerTxt{};  ///< the restart price in two windows
+    int EnemyLvl = 0;
+    std::array<bool, 7> Deads{};  ///< the stack has died in this battle
+    int PreLvl = 0, lvl = 0;      ///< the hero's level before and after the last refresh
+    int VisibleExp = 0;           ///< experience within the current level
+    int Maxlvl = 10;              ///< the highest level (configured)
+    std::vector<int> expToLevel;  ///< experience from level k - 1 to level k
+    std::vector<int> innerExp;    ///< total experience at which level k begins
+    Widget* expSlider = nullptr;
+    Widget* lvlText = nullptr;
+    Widget* lvlTextAnim = nullptr;  ///< plays "LvlTextAnim" (the level text unless configured)
+    Widget* expText = nullptr;
+    float curExp = 0;             ///< experience shown by the bar
+    int InnerWinExp = 0;          ///< what the bar fills to after a victory
+    int PlusExp = 0;              ///< experience a victory brings
+    int PlusGold = 0, IngrType = 0, IngrValue = 0, CrystRarity = 0, CrystValue = 0;
+    std::array<Widget*, 4> Values{};      ///< victory window: experience, coins, ingredients, crystals
+    std::array<Widget*, 2> ImagesLoot{};  ///< victory window: ingredient icon, crystal icon
+    std::array<Widget*, 4> IcoPawn{}, PawnValue{};          ///< victory window, per slot
+    Widget* OnMapBtn = nullptr;
+    std::array<Widget*, 4> IcoPawnLose{}, PawnValueLose{};  ///< defeat window, per slot
+    bool CanAuto = true, CanTime = true;
+    bool AutoThisTurn = false;
+    bool AutoBattleInGameBool = false;
+    int TimeScaleIntInGame = 1;  ///< battle speed, 1..MaxTimeScale
+    int Mana = 0;
+    std::string teleport = "teleport";  ///< object template of the teleport effect
+    std::vector<platform::Vec2> vv;      ///< working list of the teleport spell
+    Widget* skillAnim = nullptr;         ///< the spell button ("Mana" state)
+    std::array<Widget*, 4> ChangeBers{};  ///< ring 128's switch buttons, per slot
+    bool CanSpecial = true;
+    float TimeToSpecial = 0;
+    int needMana = 0;
+    bool LoadedAll = false;
+    std::array<Widget*, 2> VibroBtn{}, SoundBtn{};  ///< [0] shown while on, [1] while off
+    /// The auto-battle switch: [0] shown while on, [1] while off; and its glow.
+    std::array<Widget*, 2> AutoBattleBtn{};
+    Widget* AutoGlow = nullptr;
+
+    void Configure(const nlohmann::json& entry) override;
+    void Awake() override;
+    void Start() override;
+    void FixedUpdate() override;
+    void OnApplicationPause(bool paused) override;
+
+    /// Reads both armies, the battle time and the equipment.
+    void Load();
+    /// Refreshes the level display from `curExp`; at the top level the stored experience is
+    /// lowered to the last table entry.
+    void CountLevel();
+    /// Starts the battle: places the pawns, prices the restart, counts the experience a victory
+    /// brings, applies the speed and marks a battle under way. Runs once per battle.
+    void StartMatch();
+    /// Writes the loaded army back and saves.
+    void TempSave();
+    /// Back to the map through the loading screen.
+    void LoadMap();
+    /// The app is closing: the battle time and the clock are written and saved.
+    void OnApplicationQuit();
+    /// Shuffles the points in place and returns them.
+    std::vector<platform::Vec2>& VMix(std::vector<platform::Vec2>& points);
+
+    /// Fills `expToLevel` and `innerExp` for `Maxlvl` levels (entries 0 and 1 kept).
+    void FillExperienceTables();
+    /// The level of an experience total by the tables.
+    int LevelOf(int experience) const;
+    /// Whether the hero wears this item in any equipment slot.
+    bool IsWorn(int itemId) const;
+    /// The worn spell book's id, or 0.
+    int WornSpell() const;
+    /// The experience a victory brings and the restart price, by the tutorial stage, the
+    /// enemy's level and the stored experience and coins.
+    void CountRewards();
+    /// The game clock's speed divisor and its pause (no-ops while the scene has no clock).
+    void SetClockScale(int scale);
+    void SetClockPaused(bool paused);
+    /// Has StartMatch run in this battle.
+    bool MatchStarted() const { return started_; }
+
+    // ---- turn cycle
+    // ---- outcome
+    // ---- mana
+
+private:
+    void FindParts();
+    /// A class of the catalogue; an id outside it reads as the "none" entry.
+    const core::ClassData& ClassOf(int classId) const;
+    void ShowPreBattle();
+    void ShowRestartPrice();
+    void WriteTimes();
+    WidgetNames names_;
+    bool started_ = false;
+    Color restartTextColor_;  ///< the restart price's colour while the coins suffice
+};
+
+}  // namespace battle

@@ -1,0 +1,559 @@
+#include "battle/UiManager.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "battle/Match.h"
+#include "battle/PawnStats.h"
+#include "battle/TempStats.h"
+#include "core/GlobalMethods.h"
+#include "core/SaveStore.h"
+#include "core/Settings.h"
+#include "platform/Camera.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/Scene.h"
+
+namespace battle {
+
+RPG_REGISTER_COMPONENT(UiManager)
+
+using core::GlobalMethods;
+using nlohmann::json;
+
+// ---------------------------------------------------------------- widget helpers
+
+void Show(Widget* w, bool shown) {
+    if (w) w->shown = shown;
+}
+void SetText(Widget* w, const std::string& text) {
+    if (w) w->text = text;
+}
+void SetTextColor(Widget* w, const std::string& text, Color color) {
+    if (!w) return;
+    w->text = text;
+    w->color = color;
+}
+void SetPicture(Widget* w, const std::string& picture) {
+    if (w) w->picture = picture;
+}
+void Play(Widget* w, const std::string& state) {
+    if (w) w->Play(state);
+}
+
+void SetBarValue(Widget* w, float value) {
+    if (!w) return;
+    w->value = std::clamp(value, w->minValue, std::max(w->minValue, w->maxValue));
+    const float span = w->maxValue - w->minValue;
+    w->fill = span > 0 ? (w->value - w->minValue) / span : 0.f;
+}
+void SetBarRange(Widget* w, float max, float value) {
+    if (!w) return;
+    w->minValue = 0;
+    w->maxValue = std::max(0.f, max);
+    SetBarValue(w, value);
+}
+
+void WidgetNames::Configure(const json& widgets) {
+    if (!widgets.is_null() && !widgets.is_object()) throw std::runtime_error("\"widgets\" must map field names to paths");
+    if (widgets.is_object()) names_ = widgets;
+}
+
+std::vector<std::string> WidgetNames::Paths(const std::string& field) const {
+    std::vector<std::string> out;
+    auto it = names_.find(field);
+    if (it == names_.end()) return out;
+    if (it->is_string()) {
+        out.push_back(it->get<std::string>());
+    } else if (it->is_array()) {
+        for (const auto& p : *it) out.push_back(p.is_string() ? p.get<std::string>() : "");
+    } else if (it->is_object()) {
+        const std::string pattern = it->value("pattern", "");
+        const int from = it->value("from", 1), to = it->value("to", 0);
+        out.assign(static_cast<size_t>(std::max(0, to + 1)), "");
+        for (int k = std::max(0, from); k <= to; ++k) {
+            std::string p = pattern;
+            if (auto hash = p.find('#'); hash != std::string::npos) p.replace(hash, 1, std::to_string(k));
+            out[static_cast<size_t>(k)] = p;
+        }
+    }
+    return out;
+}
+
+Widget* WidgetNames::Lookup(const platform::Scene& scene, const std::string& path, const std::string& field) const {
+    if (path.empty()) return nullptr;
+    Widget* w = scene.Widget(path);
+    if (!w) platform::Log::Write("Battle interface: no widget \"" + path + "\" for " + field);
+    return w;
+}
+
+Widget* WidgetNames::One(const platform::Scene& scene, const std::string& field) const {
+    auto list = Paths(field);
+    return list.empty() ? nullptr : Lookup(scene, list.front(), field);
+}
+
+std::vector<Color> ReadColors(const json& entry, const char* key) {
+    std::vector<Color> out;
+    if (!entry.contains(key)) return out;
+    for (const auto& c : entry.at(key)) out.push_back(Color::FromHex(c.get<std::string>()));
+    return out;
+}
+
+namespace {
+
+Color ColorAt(const std::vector<Color>& colors, size_t i) { return i < colors.size() ? colors[i] : Color{}; }
+
+/// A notice or message panel shows its words in a child text "Text" when it has one.
+Widget* TextOf(Widget* w) {
+    if (!w) return nullptr;
+    if (Widget* t = w->Find("Text")) return t;
+    return w;
+}
+
+/// A number in its plain shortest decimal form: 30, 12.5, 0.1.
+std::string Plain(float v) {
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, res.ptr);
+}
+
+const char* const kTrainingLines[] = {
+    "You need to destroy the enemy pawns <color=#FF3434> (RED) </color> ",
+    " ------------------------------------ ",
+    " At the same time, at least one of your pawns ",
+    " must remain on the field<color=#1A9FFF>  (BLUE) </color>",
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- set-up
+
+void UiManager::Configure(const json& entry) {
+    names_.Configure(entry.value("widgets", json::object()));
+    MaxTimeScale = entry.value("MaxTimeScale", MaxTimeScale);
+    yOffset = entry.value("yOffset", yOffset);
+    floatingTextLife = entry.value("floatingTextLife", floatingTextLife);
+    DamageTetxtBar = entry.value("DamageTetxtBar", DamageTetxtBar);
+    PawnDmgEnemy = entry.value("PawnDmgEnemy", PawnDmgEnemy);
+    PawnDmgPlayer = entry.value("PawnDmgPlayer", PawnDmgPlayer);
+    Special = entry.value("Special", Special);
+    TimeColors = ReadColors(entry, "TimeColors");
+    damageOrHealColor = ReadColors(entry, "damageOrHealColor");
+    colors = ReadColors(entry, "colors");
+    DamageTypeColor = ReadColors(entry, "DamageTypeColor");
+    if (MaxTimeScale < 1) throw std::runtime_error("UiManager: MaxTimeScale must be at least 1");
+    if (static_cast<int>(TimeColors.size()) <= MaxTimeScale)
+        throw std::runtime_error("UiManager: TimeColors needs an entry for every speed up to MaxTimeScale");
+}
+
+void UiManager::Awake() {
+    RegisterOperation("DelayStartMatch", [this] { DelayStartMatch(); });
+    RegisterOperation("SLiderTimeScaleChange", [this] { SLiderTimeScaleChange(); });
+    RegisterOperation("ScaleTime", [this] { ScaleTime(); });
+    RegisterOperation("StartSliders", [this] { StartSliders(); });
+    RegisterOperation("VisibleHealth", [this] { VisibleHealth(); });
+    RegisterOperation("InvisibleHealth", [this] { InvisibleHealth(); });
+    RegisterOperation("VisiblePawns", [this] { VisiblePawns(); });
+    RegisterOperation("InvisiblePawns", [this] { InvisiblePawns(); });
+    RegisterOperation("SlidersPosition", [this] { SlidersPosition(); });
+    RegisterOperation("HideAllMessage", [this] { HideAllMessage(); });
+    RegisterOperation("playerTurnForCards", [this](float card) { playerTurnForCards(static_cast<int>(card)); });
+    RegisterOperation("enemyTurnForCards", [this](float card) { enemyTurnForCards(static_cast<int>(card)); });
+    RegisterOperation("StatsWindowClose", [this] { StatsWindowClose(); });
+    RegisterOperation("ChangeSounds", [this] { ChangeSounds(); });
+    RegisterOperation("ChangeVibro", [this] { ChangeVibro(); });
+    RegisterOperation("PauseOn", [this] { PauseOn(); });
+    RegisterOperation("PauseOff", [this] { PauseOff(); });
+    RegisterOperation("PauseOnWithoutWindow", [this] { PauseOnWithoutWindow(); });
+
+    match = scene().FindComponent<Match>();
+    if (core::Catalogues::IsLoaded()) item = &core::Catalogues::Get().itemsList;
+
+    const auto& s = scene();
+    gameUi = names_.One(s, "gameUi");
+    BeforeMatch = names_.One(s, "BeforeMatch");
+    secondButtonsInPause = names_.One(s, "secondButtonsInPause");
+    TrainingMessage = names_.One(s, "TrainingMessage");
+    ReturnToMapBtn = names_.One(s, "ReturnToMapBtn");
+    names_.Many(s, "AutoAndTimeBtns", AutoAndTimeBtns);
+    WindowWon = names_.One(s, "WindowWon");
+    WindowLose = names_.One(s, "WindowLose");
+    WindowDraw = names_.One(s, "WindowDraw");
+    names_.Many(s, "TimeScale", TimeScale);
+    TimeScaleSlider = names_.One(s, "TimeScaleSlider");
+    HandleSlider = names_.One(s, "HandleSlider");
+    if (!HandleSlider) HandleSlider = TimeScaleSlider;
+    names_.Many(s, "TimeText", TimeText);
+    names_.Many(s, "ScaleTimeLight", ScaleTimeLight);
+    TimeScaleInfo = names_.One(s, "TimeScaleInfo");
+    names_.Many(s, "StepText", StepText);
+    names_.Many(s, "WhoseStep", WhoseStep);
+    EnemyTurn = names_.One(s, "EnemyTurn");
+    AutoBattle = names_.One(s, "AutoBattle");
+    AutoBattleOn = names_.One(s, "AutoBattleOn");
+    AutoBattleOff = names_.One(s, "AutoBattleOff");
+    JustAutoBattleOn = names_.One(s, "JustAutoBattleOn");
+    JustAutoBattleOff = names_.One(s, "JustAutoBattleOff");
+    NoMana = names_.One(s, "NoMana");
+    BersText = names_.One(s, "BersText");
+    skipBtn = names_.One(s, "skipBtn");
+    names_.Many(s, "PlayerCard", PlayerCard);
+    names_.Many(s, "EnemyCard", EnemyCard);
+    names_.Many(s, "PlayerCardContainer", PlayerCardContainer);
+    names_.Many(s, "EnemyCardContainer", EnemyCardContainer);
+    names_.Many(s, "GlobalCards", GlobalCards);
+    names_.Many(s, "PlayersIcon", PlayersIcon);
+    names_.Many(s, "EnemysIcon", EnemysIcon);
+    names_.Many(s, "GlobalIcon", GlobalIcon);
+    names_.Many(s, "GlobalSizeOnCard", GlobalSizeOnCard);
+    names_.Many(s, "GlobalSizeOnCardCircle", GlobalSizeOnCardCircle);
+    names_.Many(s, "GlobalSizeCircle", GlobalSizeCircle);
+    names_.Many(s, "MyArmyImage", MyArmyImage);
+    names_.Many(s, "MyArmyText", MyArmyText);
+    names_.Many(s, "EnemyArmyImage", EnemyArmyImage);
+    names_.Many(s, "EnemyArmyText", EnemyArmyText);
+    WinExpText = names_.One(s, "WinExpText");
+    RestartPriceText = names_.One(s, "RestartPriceText");
+    HeroLevelText = names_.One(s, "HeroLevelText");
+    StartButton = names_.One(s, "StartButton");
+    names_.Many(s, "BarObj", BarObj);
+    names_.Many(s, "HealthText", HealthText);
+    names_.Many(s, "ColorSlider", ColorSlider);
+    names_.Many(s, "WhiteSlider", WhiteSlider);
+    names_.Many(s, "WhiteSlider2", WhiteSlider2);
+    names_.Many(s, "HealingSlider", HealingSlider);
+    names_.Many(s, "visibleHealth", visibleHealth);
+    names_.Many(s, "visiblePawns", visiblePawns);
+    StatsWindow = names_.One(s, "StatsWindow");
+    names_.Many(s, "textStat", textStat);
+    icon = names_.One(s, "icon");
+    skillBtn = names_.One(s, "skillBtn");
+    SkillName = names_.One(s, "SkillName");
+    MagicIcon = names_.One(s, "MagicIcon");
+    BlackSkill = names_.One(s, "BlackSkill");
+    names_.Many(s, "ManaObj", ManaObj);
+    ManaOfSkillContainer = names_.One(s, "ManaOfSkillContainer");
+    ManaOfSkill = names_.One(s, "ManaOfSkill");
+    ManaContainer = names_.One(s, "ManaContainer");
+    pauseWindow = names_.One(s, "pauseWindow");
+}
+
+void UiManager::Start() {
+    auto& store = core::SaveStore::Instance();
+    const int speed = match ? match->TimeScaleIntInGame : 1;
+    if (match) match->SetClockScale(speed);
+    Show(ReturnToMapBtn, !store.GetBool("MatchRestarted"));
+    const int training = store.GetInt("Training");
+    if (training == 4 || training == 5 || training == 8 || training == 9) {
+        std::string message;
+        for (const char* line : kTrainingLines) message += (message.empty() ? "" : "\n") + std::string(line);
+        SetText(TextOf(TrainingMessage), message);
+        Show(TrainingMessage, true);
+        for (Widget* w : AutoAndTimeBtns) Show(w, false);
+        Show(gameUi, true);
+        Show(BeforeMatch, false);
+        Show(secondButtonsInPause, false);
+        Invoke("DelayStartMatch", 5.f);
+    } else {
+        Show(TrainingMessage, false);
+        Show(gameUi, false);
+        Show(BeforeMatch, true);
+        Show(secondButtonsInPause, true);
+    }
+    // The pre-battle screen runs at normal speed; the battle applies the chosen one.
+    platform::Engine::Get().time.timeScale = 1.f;
+    WriteSpeedText();
+}
+
+void UiManager::DelayStartMatch() {
+    Show(TrainingMessage, false);
+    if (match) match->StartMatch();
+}
+
+// ---------------------------------------------------------------- game speed
+
+void UiManager::WriteSpeedText() {
+    const int speed = match ? match->TimeScaleIntInGame : 1;
+    SetTextColor(TimeScale[0], std::to_string(speed) + "x", ColorAt(TimeColors, static_cast<size_t>(speed)));
+}
+
+void UiManager::ApplySpeed(int speed) {
+    if (match) match->TimeScaleIntInGame = speed;
+    platform::Engine::Get().time.timeScale = static_cast<float>(speed);
+    WriteSpeedText();
+    if (match) match->SetClockScale(speed);
+}
+
+void UiManager::SLiderTimeScaleChange() {
+    if (!TimeScaleSlider) return;
+    const int v = std::clamp(static_cast<int>(TimeScaleSlider->value), 1, MaxTimeScale);
+    if (HandleSlider) HandleSlider->color = ColorAt(TimeColors, static_cast<size_t>(v));
+    for (int i = 1; i <= 3; ++i) {
+        if (TimeText[static_cast<size_t>(i)])
+            TimeText[static_cast<size_t>(i)]->color = ColorAt(TimeColors, static_cast<size_t>(i == v ? i : 0));
+        Show(ScaleTimeLight[static_cast<size_t>(i)], i == v);
+    }
+    ApplySpeed(v);
+}
+
+void UiManager::ScaleTime() {
+    int speed = (match ? match->TimeScaleIntInGame : 1) + 1;
+    if (speed > MaxTimeScale) speed = 1;
+    ApplySpeed(speed);
+    HideAllMessage();
+    SetText(TextOf(TimeScaleInfo), "Time scale = " + std::to_string(speed));
+    Show(TimeScaleInfo, true);
+    core::SaveStore::Instance().Save();
+}
+
+// ---------------------------------------------------------------- health bars and switches
+
+void UiManager::StartSliders() {
+    for (size_t g = 1; g <= 6; ++g) {
+        float full = 0;
+        if (match && match->tempStats[g] && match->AllPawnStats[g])
+            full = match->tempStats[g]->OnePawnHp * static_cast<float>(match->AllPawnStats[g]->Quant);
+        SetText(HealthText[g], GlobalMethods::GetSuffixValue(full));
+        for (Widget* bar : {ColorSlider[g], WhiteSlider[g], WhiteSlider2[g], HealingSlider[g]})
+            SetBarRange(bar, full, full);
+    }
+    const bool visible = core::SaveStore::Instance().GetBool("HealthVisible");
+    Show(visibleHealth[0], visible);
+    Show(visibleHealth[1], !visible);
+    if (visible)
+        VisibleHealth();
+    else
+        InvisibleHealth();
+}
+
+void UiManager::VisibleHealth() {
+    Show(visibleHealth[0], true);
+    Show(visibleHealth[1], false);
+    for (size_t g = 1; g <= 6; ++g) Show(HealthText[g], true);
+    auto& store = core::SaveStore::Instance();
+    store.SetBool("HealthVisible", true);
+    store.Save();
+}
+
+void UiManager::InvisibleHealth() {
+    Show(visibleHealth[0], false);
+    Show(visibleHealth[1], true);
+    for (size_t g = 1; g <= 6; ++g) Show(HealthText[g], false);
+    auto& store = core::SaveStore::Instance();
+    store.SetBool("HealthVisible", false);
+    store.Save();
+}
+
+void UiManager::VisiblePawns() {
+    Show(visiblePawns[0], true);
+    Show(visiblePawns[1], false);
+    for (size_t g = 1; g <= 6; ++g) Show(GlobalSizeCircle[g], true);
+    auto& store = core::SaveStore::Instance();
+    store.SetBool("PawnsVisible", true);
+    store.Save();
+}
+
+void UiManager::InvisiblePawns() {
+    Show(visiblePawns[0], false);
+    Show(visiblePawns[1], true);
+    for (size_t g = 1; g <= 6; ++g) Show(GlobalSizeCircle[g], false);
+    auto& store = core::SaveStore::Instance();
+    store.SetBool("PawnsVisible", false);
+    store.Save();
+}
+
+bool UiManager::WorldToScreen(platform::Vec2 world, platform::Vec2& out) const {
+    const platform::Camera* cam = platform::Camera::Main(scene());
+    if (!cam) return false;
+    out = cam->WorldToScreen(world);
+    return true;
+}
+
+void UiManager::SlidersPosition() {
+    if (!StatsLoaded || !match) return;
+    for (size_t g = 1; g <= 6; ++g) {
+        const PawnStats* ps = match->AllPawnStats[g];
+        if (!ps || !BarObj[g]) continue;
+        platform::Vec2 p;
+        if (WorldToScreen(ps->object().position() + platform::Vec2{0, yOffset}, p)) BarObj[g]->offset = p;
+    }
+}
+
+// ---------------------------------------------------------------- per frame
+
+void UiManager::Update() {
+    if (match) {
+        const std::string step = std::to_string(match->GameStep);
+        for (Widget* w : StepText) SetText(w, step);
+    }
+    // The start button waits for the stacks' hit points, so the bars start full.
+    if (StartButton && !StartButton->interactable && StatsLoaded) StartButton->interactable = true;
+
+    const float dt = platform::Engine::Get().time.unscaledDeltaTime;
+    for (auto& f : floating_) {
+        f.age += dt;
+        if (f.grow) f.widget->scale = std::min(1.f, f.age / 0.25f);
+    }
+    std::erase_if(floating_, [this](Floating& f) {
+        if (f.age < floatingTextLife) return false;
+        if (f.widget->parent) f.widget->parent->RemoveChild(*f.widget);
+        return true;
+    });
+    if (platform::Engine::Get().input.KeyPressed("Escape")) {
+        if (pauseWindow && pauseWindow->shown)
+            PauseOff();
+        else
+            PauseOn();
+    }
+}
+
+void UiManager::LateUpdate() { SlidersPosition(); }
+
+Widget* UiManager::SpawnFloating(const std::string& templateName, Widget& parent, float scale) {
+    Widget* w = nullptr;
+    try {
+        w = &scene().InstantiateWidget(templateName, parent);
+    } catch (const std::runtime_error& e) {
+        platform::Log::Write(e.what());
+        return nullptr;
+    }
+    w->anchorMin = w->anchorMax = {0.5f, 0.5f};
+    w->offset = {};
+    w->scale = scale;
+    w->Play("FloatUp");
+    w->animDuration = floatingTextLife;
+    floating_.push_back({w, 0.f, scale == 0.f});
+    return w;
+}
+
+// ---------------------------------------------------------------- notices and cards
+
+void UiManager::HideAllMessage() {
+    for (Widget* w : {NoMana, EnemyTurn, AutoBattle, AutoBattleOn, AutoBattleOff, JustAutoBattleOn, JustAutoBattleOff,
+                      TimeScaleInfo})
+        Show(w, false);
+}
+
+void UiManager::playerTurnForCards(int card) {
+    for (size_t i = 1; i < PlayerCardContainer.size(); ++i)
+        if (PlayerCardContainer[i]) PlayerCardContainer[i]->offset.y = 0;
+    if (card >= 1 && card <= 3 && PlayerCardContainer[static_cast<size_t>(card)])
+        PlayerCardContainer[static_cast<size_t>(card)]->offset.y = -30;  // layout y points down: the card rises
+}
+
+void UiManager::enemyTurnForCards(int card) {
+    for (size_t i = 1; i < EnemyCardContainer.size(); ++i)
+        if (EnemyCardContainer[i]) EnemyCardContainer[i]->offset.y = 0;
+    if (card >= 1 && card <= 3 && EnemyCardContainer[static_cast<size_t>(card)])
+        EnemyCardContainer[static_cast<size_t>(card)]->offset.y = 30;  // the acting enemy card drops
+}
+
+void UiManager::specialOnUi(const std::string& specialName, int GlobalNumber) {
+    if (GlobalNumber < 1 || GlobalNumber > 6 || !HealthText[static_cast<size_t>(GlobalNumber)]) return;
+    Widget* w = SpawnFloating(Special, *HealthText[static_cast<size_t>(GlobalNumber)], 0.f);
+    SetText(TextOf(w), specialName);
+}
+
+void UiManager::EnemyUiUpdate(int Number, int GlobalNumberPawns, float, float EQuant, const std::string& ESpite, float) {
+    SetPicture(EnemysIcon[static_cast<size_t>(Number)], ESpite);
+    const std::string count = EQuant > 0 ? GlobalMethods::GetSuffixValue(EQuant) : "0";
+    SetText(GlobalSizeOnCard[static_cast<size_t>(GlobalNumberPawns)], count);
+    SetText(GlobalSizeOnCardCircle[static_cast<size_t>(GlobalNumberPawns)], count);
+}
+
+void UiManager::PlayerUiUpdate(int Number, int GlobalNumberPawns, float, float PQuant, const std::string& PSpite, float) {
+    SetPicture(PlayersIcon[static_cast<size_t>(Number)], PSpite);
+    const std::string count = PQuant > 0 ? GlobalMethods::GetSuffixValue(PQuant) : "0";
+    SetText(GlobalSizeOnCard[static_cast<size_t>(GlobalNumberPawns)], count);
+    SetText(GlobalSizeOnCardCircle[static_cast<size_t>(GlobalNumberPawns)], count);
+}
+
+// ---------------------------------------------------------------- statistics window
+
+void UiManager::StatsWindowOpen(bool MyPawn, const std::string& sprite, const std::string& name, bool DamageType,
+                                float Damage, float Hp, float FullHp, float Quant, float FullQuant, float weight,
+                                int specialSkillNumber, float SkillValue) {
+    Show(StatsWindow, true);
+    if (MyPawn)
+        SetTextColor(textStat[0], "Player's pawn info", ColorAt(colors, 0));
+    else
+        SetTextColor(textStat[0], "Enemy's pawn info", ColorAt(colors, 1));
+    SetPicture(icon, sprite);
+    SetText(textStat[1], name);
+    const std::string damage = GlobalMethods::GetSuffixValue(Damage);
+    SetText(textStat[2], damage);
+    SetText(textStat[3], damage);
+    Show(textStat[2], DamageType);
+    Show(textStat[3], !DamageType);
+    SetText(textStat[4], GlobalMethods::GetSuffixValue(std::ceil(Hp)) + " / " +
+                             GlobalMethods::GetSuffixValue(std::ceil(FullHp)));
+    SetText(textStat[5], GlobalMethods::GetSuffixValue(Quant) + " / " + GlobalMethods::GetSuffixValue(FullQuant));
+    const int w = static_cast<int>(weight);
+    SetText(textStat[6], w <= 0 ? "Light" : w == 1 ? "Medium" : "Heavy");
+
+    const std::string value = Plain(SkillValue);
+    std::string line;
+    size_t colour = 0;
+    switch (specialSkillNumber) {
+        case 1: line = "Counterattack chance " + value + "%"; break;
+        case 2: line = "Vampirism " + damage + " health, chance " + value + "%"; break;
+        case 3: line = "Full damage block chance " + value + "%"; break;
+        case 4:
+            line = "Heal an ally " + GlobalMethods::GetSuffixValue(2 * Damage) + " health, chance " + value + "%";
+            colour = 1;
+            break;
+        case 5: line = "Double damage, chance " + value + "%"; break;
+        case 6:
+            line = "With a " + value + "% chance, the arcane explosion deals " +
+                   GlobalMethods::GetSuffixValue(std::floor(0.5f * Damage)) + " damage to all enemies around";
+            colour = 1;
+            break;
+        default:
+            line = "This pawn has no special";
+            colour = 2;
+            break;
+    }
+    SetTextColor(textStat[7], line, ColorAt(DamageTypeColor, colour));
+}
+
+void UiManager::StatsWindowClose() { Show(StatsWindow, false); }
+
+// ---------------------------------------------------------------- settings and pause
+
+void UiManager::ChangeSounds() {
+    core::Settings::ChangeSounds();
+    if (!match) return;
+    const int on = core::Settings::SoundBtnShown();
+    Show(match->SoundBtn[0], on == 0);
+    Show(match->SoundBtn[1], on == 1);
+}
+
+void UiManager::ChangeVibro() {
+    core::Settings::ChangeVibro();
+    if (!match) return;
+    const int on = core::Settings::VibroBtnShown();
+    Show(match->VibroBtn[0], on == 0);
+    Show(match->VibroBtn[1], on == 1);
+}
+
+void UiManager::PauseOn() {
+    auto& time = platform::Engine::Get().time;
+    if (time.timeScale <= 0) return;
+    Show(pauseWindow, true);
+    if (match) match->SetClockPaused(true);
+    time.timeScale = 0;
+}
+
+void UiManager::PauseOff() {
+    Show(pauseWindow, false);
+    if (match) match->SetClockPaused(false);
+    platform::Engine::Get().time.timeScale = static_cast<float>(match ? match->TimeScaleIntInGame : 1);
+}
+
+void UiManager::PauseOnWithoutWindow() {
+    if (match) match->SetClockPaused(true);
+    platform::Engine::Get().time.timeScale = 0;
+}
+
+}  // namespace battle
