@@ -15,6 +15,8 @@
 #include "platform/Log.h"
 #include "platform/Random.h"
 #include "platform/headless/ScriptRunner.h"
+#include "platform/sdl/SdlBackend.h"
+#include "platform/sdl/SdlRenderer.h"
 
 namespace app {
 
@@ -93,16 +95,30 @@ int Run(const Options& opt) {
             if (!core::SaveStore::FindKey(key)) return std::nullopt;
             return store.GetAsText(key);
         };
+        std::unique_ptr<platform::sdl::SdlRenderer> offscreen;
+        fs::path shotDir;
+        if (!opt.screenshot.empty()) {
+            offscreen = platform::sdl::SdlRenderer::Offscreen();
+            shotDir = fs::path(opt.screenshot).parent_path();
+            hooks.screenshot = [&](const std::string& path) {
+                fs::path target = fs::path(path).is_absolute() ? fs::path(path) : shotDir / path;
+                return offscreen && engine.scene() && offscreen->Screenshot(*engine.scene(), target.string());
+            };
+        }
         platform::headless::ScriptRunner runner(engine, hooks);
-        return runner.Run(lines);
+        int rc = runner.Run(lines);
+        if (hooks.screenshot && !hooks.screenshot(opt.screenshot)) {
+            std::fprintf(stderr, "The screenshot %s could not be written\n", opt.screenshot.c_str());
+            if (rc == 0) rc = 1;
+        }
+        return rc;
     }
     if (opt.headless) {
         platform::headless::ScriptRunner runner(engine, {});
         runner.Advance(static_cast<float>(opt.duration));
         return 0;
     }
-    std::fprintf(stderr, "Windowed play is not available yet\n");
-    return 0;
+    return platform::sdl::RunWindowed(engine, "Flick Tales");
 }
 
 }  // namespace app
