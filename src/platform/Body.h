@@ -22,6 +22,8 @@ public:
     void OnEnable() override;
     void OnDisable() override;
     void OnDestroy() override;
+    /// Before the step: a body whose object the game moved starts the step from there.
+    void FixedUpdate() override;
 
     Vec2 velocity() const;
     void SetVelocity(Vec2 v);
