@@ -1,0 +1,36 @@
+#include "core/GameTimer.h"
+
+#include <cmath>
+
+#include "core/SaveStore.h"
+#include "platform/Engine.h"
+
+namespace core {
+
+void GameTimer::Awake() {
+    CurTime = SaveStore::Instance().GetInt("GlobalTime");
+    RegisterOperation("WriteBack", [this] { WriteBack(); });
+}
+
+void GameTimer::FixedUpdate() {
+    if (Paused) return;
+    // The engine runs its fixed steps timeScale times as often when the game runs timeScale
+    // times faster, so dividing makes the clock count real seconds. A speed below 1 is not one
+    // the game sets; counting it as 1 keeps the clock finite.
+    const int scale = timeScale < 1 ? 1 : timeScale;
+    CurTime += static_cast<double>(platform::Time::kFixedDeltaTime) / scale;
+}
+
+void GameTimer::WriteBack() const {
+    SaveStore::Instance().SetInt("GlobalTime", static_cast<int>(std::floor(CurTime)));
+}
+
+GameTimer* GameTimer::Current() {
+    if (!platform::Engine::Exists()) return nullptr;
+    platform::Scene* s = platform::Engine::Get().scene();
+    return s ? s->FindComponent<GameTimer>() : nullptr;
+}
+
+RPG_REGISTER_COMPONENT(GameTimer)
+
+}  // namespace core

@@ -1,0 +1,188 @@
+#include "core/MainScreen.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/GlobalMethods.h"
+#include "core/SaveStore.h"
+#include "platform/CloudSave.h"
+#include "platform/Log.h"
+#include "platform/Random.h"
+
+namespace core {
+
+using platform::ui::Widget;
+
+namespace {
+constexpr float kLoadedProgress = 0.9f;  // the platform stops here when the scene is ready
+}
+
+std::string MainScreen::ProgressText(float value) {
+    // Whole percent, halves rounded up, as "{0:0}%".
+    const long percent = std::lround(std::clamp(value, 0.f, 1.f) * 100.f);
+    return std::to_string(percent) + "%";
+}
+
+void MainScreen::Awake() {
+    const platform::Scene& s = scene();
+    loadText = s.Widget("loadText");
+    VersionText = s.Widget("VersionText");
+    logoG = s.Widget("logoG");
+    BackLogoG = s.Widget("BackLogoG");
+    const auto& values = s.values();
+    if (auto it = values.find("AdviceText"); it != values.end() && it->is_array())
+        for (const auto& name : *it)
+            if (name.is_string())
+                if (Widget* w = s.Widget(name.get<std::string>())) AdviceText.push_back(w);
+    if (auto it = values.find("colors"); it != values.end() && it->is_array())
+        for (const auto& hex : *it)
+            if (hex.is_string()) colors.push_back(platform::ui::Color::FromHex(hex.get<std::string>()));
+
+    RegisterOperation("GoogleSignUp", [this] { GoogleSignUp(); });
+    RegisterOperation("loadNext", [this] { loadNext(); });
+    RegisterOperation("CloudInitializeComplete", [this] { CloudInitializeComplete(); });
+    RegisterOperation("CloudLoadComplete", [this](float success) { CloudLoadComplete(success != 0.f); });
+    RegisterOperation("CloseProblem", [this] { CloseProblem(); });
+}
+
+void MainScreen::Start() {
+    auto& engine = platform::Engine::Get();
+    auto& store = SaveStore::Instance();
+    engine.analytics.EnableCollection(true);
+    engine.runInBackground = true;
+    store.Load();
+    if (VersionText) VersionText->text = "v. " + engine.version;
+
+    // A save that could not be read is said plainly, and the game waits until the player has
+    // read it (once a run).
+    const std::string& problem = store.StartupProblem();
+    if (!problem.empty() && problem != closedProblem_) {
+        problemOpen_ = true;
+        if (auto* panel = scene().Widget("ProblemPanel")) panel->shown = true;
+        if (auto* text = scene().Widget("ProblemText")) text->text = problem;
+    }
+
+    if (platform::CloudSave::Instance().IsSignedIn()) {
+        store.Load();
+        if (logoG) logoG->shown = false;
+        if (BackLogoG) BackLogoG->shown = false;
+        StartSceneLoad();
+    } else {
+        GoogleSignUp();
+    }
+
+    if (!AdviceText.empty())
+        AdviceText[static_cast<size_t>(platform::Random::Range(0, static_cast<int>(AdviceText.size())))]->shown = true;
+}
+
+void MainScreen::GoogleSignUp() {
+    auto& cloud = platform::CloudSave::Instance();
+    if (initialisedHandler_ == 0)
+        initialisedHandler_ = cloud.onInitialised.Add([this] { CloudInitializeComplete(); });
+    listeningForLoad_ = true;
+    SaveStore::Instance().onLoaded = [this](bool success) { CloudLoadComplete(success); };
+    cloud.Initialise(true, true);
+}
+
+void MainScreen::loadNext() {
+    auto& store = SaveStore::Instance();
+    listeningForLoad_ = true;
+    store.onLoaded = [this](bool success) { CloudLoadComplete(success); };
+    store.Load();
+}
+
+void MainScreen::CloudInitializeComplete() {
+    auto& cloud = platform::CloudSave::Instance();
+    cloud.SignIn(true);
+    if (initialisedHandler_ != 0) {
+        cloud.onInitialised.Remove(initialisedHandler_);
+        initialisedHandler_ = 0;
+    }
+    SaveStore::Instance().Load();
+}
+
+void MainScreen::CloudLoadComplete(bool success) {
+    if (logoG) logoG->shown = false;
+    if (success) {
+        if (BackLogoG) {
+            BackLogoG->shown = true;
+            if (!colors.empty()) BackLogoG->color = colors[0];
+        }
+        SaveStore::Instance().SetBool("GoogleSign", true);  // persisted by the next save
+        if (!canLoad) return;
+        canLoad = false;
+        StartSceneLoad();
+    } else {
+        // The game goes on with the device's copy of the store.
+        if (BackLogoG) BackLogoG->shown = false;
+        StartSceneLoad();
+    }
+}
+
+void MainScreen::CloseProblem() {
+    closedProblem_ = SaveStore::Instance().StartupProblem();
+    problemOpen_ = false;
+    if (auto* panel = scene().Widget("ProblemPanel")) panel->shown = false;
+}
+
+void MainScreen::StartSceneLoad() {
+    // Several loads report on a first sign-in; the next scene is loaded once.
+    if (step_ != Step::Idle) return;
+    step_ = Step::Waiting;
+    waited_ = 0;
+}
+
+void MainScreen::Update() {
+    auto& engine = platform::Engine::Get();
+    if (step_ == Step::Waiting) {
+        // Real time, so that a game left paused or sped up cannot hold or rush the screen.
+        waited_ += engine.time.unscaledDeltaTime;
+        if (waited_ + 1e-4f < kWaitBeforeLoad || problemOpen_) return;
+        step_ = Step::Loading;
+        platform::Log::Write("Loading scene " + GlobalMethods::scene);
+        platform::AsyncLoad& load = engine.LoadSceneAsync(GlobalMethods::scene);
+        // Held back until "100%" has been on screen for a frame.
+        load.allowSceneActivation = false;
+        load_ = &load;
+    }
+    if (step_ == Step::Loading) {
+        platform::AsyncLoad* load = OwnLoad();
+        if (!load) return;
+        ShowProgress(load->progress);
+        if (load->progress >= kLoadedProgress) {
+            if (shownFull_) load->allowSceneActivation = true;
+            shownFull_ = true;
+        }
+    }
+}
+
+platform::AsyncLoad* MainScreen::OwnLoad() const {
+    if (step_ != Step::Loading || !load_) return nullptr;
+    // Still the load this screen started (nobody has started another in its place).
+    const auto& current = platform::Engine::Get().asyncLoad();
+    return current && &*current == load_ ? load_ : nullptr;
+}
+
+const platform::AsyncLoad* MainScreen::asyncOperation() const { return OwnLoad(); }
+
+void MainScreen::ShowProgress(float platformProgress) {
+    progress = std::clamp(platformProgress / kLoadedProgress, 0.f, 1.f);
+    if (loadText) loadText->text = ProgressText(progress);
+    if (auto* bar = scene().Widget("LoadBar")) bar->fill = progress;
+}
+
+void MainScreen::StopListening() {
+    if (initialisedHandler_ != 0) {
+        platform::CloudSave::Instance().onInitialised.Remove(initialisedHandler_);
+        initialisedHandler_ = 0;
+    }
+    // Loads still under way report after this screen is gone; they must not reach it.
+    if (listeningForLoad_) SaveStore::Instance().onLoaded = nullptr;
+    listeningForLoad_ = false;
+}
+
+void MainScreen::OnDestroy() { StopListening(); }
+
+RPG_REGISTER_COMPONENT(MainScreen)
+
+}  // namespace core
