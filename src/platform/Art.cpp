@@ -498,7 +498,7 @@ Pixels Tile(const std::string& kind) {
     Painter p(px);
     uint32_t seed = HashName(kind);
     if (kind == "grass" || kind == "forest") {
-        TileGround(px, kind == "grass" ? Hex(0x62ad4f) : Hex(0x4f9440), 0.22f, seed);
+        TileGround(px, kind == "grass" ? Hex(0x62ad4f) : Hex(0x4e963f), 0.22f, seed);
         Scatter(kind == "grass" ? 10 : 5, seed, [&](float x, float y, float v) {
             uint32_t c = v < 0.6f ? Hex(0x4a8f3c) : Hex(0x80c76a);
             p.Fill(Wrapped([=](float px_, float py_) {
@@ -508,14 +508,20 @@ Pixels Tile(const std::string& kind) {
                    }),
                    c);
         });
-        if (kind == "forest")
-            for (auto [tx, ty] : std::array<std::pair<float, float>, 3>{{{18, 24}, {46, 22}, {32, 48}}}) {
-                p.Fill([=](float x, float y) { return Painter::Ellipse(x, y, tx + 2, ty + 11, 10, 4); }, Rgba(0, 0, 0, 70), 3);
-                p.Fill([=](float x, float y) { return Painter::RoundRect(x, y, tx - 2, ty + 2, 4, 9, 1); }, Hex(0x6b4a2b));
-                p.Fill([=](float x, float y) { return Painter::Circle(x, y, tx, ty, 11); }, Hex(0x24552a));
-                p.Fill([=](float x, float y) { return Painter::Circle(x, y, tx, ty, 9.5f); },
-                       [=](float x, float y) { return Mix(Hex(0x5aa853), Hex(0x2f6e34), std::hypot(x - tx + 4, y - ty + 4) / 14); });
+        if (kind == "forest") {
+            // Crowns cross the tile's edges (wrapped), so a patch of forest reads as one wood.
+            const std::array<std::pair<float, float>, 6> trees{{{10, 8}, {42, 4}, {26, 28}, {58, 30}, {10, 48}, {42, 52}}};
+            for (auto [tx, ty] : trees) {
+                p.Fill(Wrapped([=](float x, float y) { return Painter::Ellipse(x, y, tx + 2, ty + 11, 10, 4); }), Rgba(0, 0, 0, 60), 3);
+                p.Fill(Wrapped([=](float x, float y) { return Painter::RoundRect(x, y, tx - 2, ty + 3, 4, 9, 1); }), Hex(0x6b4a2b));
+                p.Fill(Wrapped([=](float x, float y) { return Painter::Circle(x, y, tx, ty, 11.5f); }), Hex(0x24552a));
+                p.Fill(Wrapped([=](float x, float y) { return Painter::Circle(x, y, tx, ty, 10); }),
+                       [=](float x, float y) {
+                           float dx = std::remainder(x - tx + 4, float(kTile)), dy = std::remainder(y - ty + 4, float(kTile));
+                           return Mix(Hex(0x62b457), Hex(0x2f6e34), std::hypot(dx, dy) / 15);
+                       });
             }
+        }
     } else if (kind == "water") {
         TileGround(px, Hex(0x3d86d6), 0.25f, seed);
         Scatter(6, seed, [&](float x, float y, float) {
@@ -589,13 +595,15 @@ Pixels Logo() {
     p.Fill([&](float x, float y) { return Painter::Polygon(x, y, band); },
            [](float, float y) { return Mix(Hex(0xe0605a), Hex(0xb8403b), (y - 170) / 46); });
     Pixels crest(256, 256, 0);
-    auto mirrored = [](float x, float y) { return SwordSdf(100 - x, y); };
-    auto shield = [](float x, float y) { return ShieldSdf((x - 50) / 0.72f + 50, (y - 52) / 0.72f + 50) * 0.72f; };
+    // Two swords crossed behind a shield, a star above.
+    auto sword = [](float x, float y) { return SwordSdf((x - 50) / 1.1f + 50, (y - 50) / 1.1f + 50) * 1.1f; };
+    auto mirrored = [sword](float x, float y) { return sword(100 - x, y); };
+    auto shield = [](float x, float y) { return ShieldSdf((x - 50) / 0.6f + 50, (y - 56) / 0.6f + 50) * 0.6f; };
     auto cross = [](float x, float y) {
-        return std::min(Painter::RoundRect(x, y, 46.5f, 30, 7, 40, 2), Painter::RoundRect(x, y, 34, 43, 32, 7, 2));
+        return std::min(Painter::RoundRect(x, y, 47, 38, 6, 34, 2), Painter::RoundRect(x, y, 37, 48, 26, 6, 2));
     };
-    auto star = [](float x, float y) { return StarSdf((x - 50) / 0.22f + 50, (y - 9) / 0.22f + 50) * 0.22f; };
-    Sticker(crest, {{SwordSdf, Hex(0xcfd8e3)}, {mirrored, Hex(0xcfd8e3)}, {shield, Hex(0x3f7fd9)}, {cross, Hex(0xf1c232)}, {star, Hex(0xf7d038)}}, 3);
+    auto star = [](float x, float y) { return StarSdf((x - 50) / 0.2f + 50, (y - 14) / 0.2f + 50) * 0.2f; };
+    Sticker(crest, {{sword, Hex(0xcfd8e3)}, {mirrored, Hex(0xcfd8e3)}, {shield, Hex(0x3f7fd9)}, {cross, Hex(0xf1c232)}, {star, Hex(0xf7d038)}}, 3);
     for (int y = 0; y < 256; ++y)
         for (int x = 0; x < 256; ++x) {
             uint32_t c = crest.At(x, y);

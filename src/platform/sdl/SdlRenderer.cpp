@@ -443,6 +443,11 @@ struct SdlRenderer::Impl {
             }
             target.width += w.width;
         }
+        // Measure what is drawn: a run of words kerns a little differently from its words.
+        for (auto& l : lines) {
+            l.width = 0;
+            for (auto& p : l.pieces) l.width += Measure(f, p.text);
+        }
         return lines;
     }
 
@@ -471,6 +476,7 @@ struct SdlRenderer::Impl {
             const int skip = TTF_FontLineSkip(f), height = TTF_FontHeight(f);
             int w = 1;
             for (auto& l : lines) w = std::max(w, l.width);
+            w += 2;  // room for glyphs that reach past their advance
             int h = static_cast<int>(lines.size() - 1) * skip + height;
             SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
             if (s) {
@@ -478,7 +484,7 @@ struct SdlRenderer::Impl {
                 SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, base.r, base.g, base.b, 0));
                 int y = 0;
                 for (auto& l : lines) {
-                    int x = align < 0 ? 0 : align > 0 ? w - l.width : (w - l.width) / 2;
+                    int x = align < 0 ? 1 : align > 0 ? w - 1 - l.width : (w - l.width) / 2;
                     for (auto& p : l.pieces) {
                         SDL_Color sc{p.color.r, p.color.g, p.color.b, 255};
                         if (SDL_Surface* g = TTF_RenderUTF8_Blended(f, p.text.c_str(), sc)) {
@@ -780,7 +786,7 @@ struct SdlRenderer::Impl {
             RoundRect(face, radius, fill);
             // A soft light on the upper half gives the face a little volume.
             PushClip({face.x, face.y, face.w, face.h * 0.5f});
-            RoundRect(Inset(face, 1.5f * k), std::max(0.f, radius - 1.5f * k), WithAlpha({255, 255, 255, 255}, 0.12f * Alpha(fill)));
+            RoundRect(Inset(face, 1.5f * k), std::max(0.f, radius - 1.5f * k), WithAlpha({255, 255, 255, 255}, 0.07f * Alpha(fill)));
             PopClip();
         }
         if (w.outline.a > 0) RoundRect(fr, radius, faded(w.outline), std::max(1.f, 2 * k));
