@@ -513,8 +513,11 @@ bool SaveStore::Open(const std::string& saveDir) {
 }
 
 void SaveStore::Save() {
+    const bool writeLocal = !saveDir_.empty() && changedSinceSave_;
+    const bool upload = changedSinceUpload_ && cloud_->IsSignedIn();
+    if (!writeLocal && !upload) return;
     Json doc = ToDocument();
-    if (!saveDir_.empty() && changedSinceSave_) {
+    if (writeLocal) {
         if (!mayOverwrite_) {
             lastSaveOk_ = false;
             platform::Log::Write("Saving is off: the unreadable save could not be moved aside");
@@ -536,8 +539,7 @@ void SaveStore::Save() {
         }
     }
     // The upload runs in the background; a failed one marks the store changed again.
-    if (changedSinceUpload_ && cloud_->IsSignedIn() && cloud_->Upload(std::move(doc)))
-        changedSinceUpload_ = false;
+    if (upload && cloud_->Upload(std::move(doc))) changedSinceUpload_ = false;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -74,7 +74,9 @@ TEST(SaveStoreCrash, AKilledSaveAlwaysLeavesAWholeSave) {
         EXPECT_EQ(store.StartupProblem(), "");
         EXPECT_GE(store.GetInt("Coins"), seen) << "an older save came back";
         seen = store.GetInt("Coins");
-        if (seen > 0) EXPECT_EQ(store.GetInt("GlobalTime"), seen * 3) << "a mixed save";
+        if (seen > 0) {
+            EXPECT_EQ(store.GetInt("GlobalTime"), seen * 3) << "a mixed save";
+        }
 
         // The backup is a whole save too.
         if (fs::exists(dir / core::SaveStore::kBackupName)) {
