@@ -76,6 +76,8 @@ void Match::Awake() {
     RegisterOperation("TempSave", [this] { TempSave(); });
     RegisterOperation("LoadMap", [this] { LoadMap(); });
     RegisterOperation("OnApplicationQuit", [this] { OnApplicationQuit(); });
+    RegisterTurnOperations();
+    RegisterOutcomeOperations();
     FillExperienceTables();
     FindParts();
 }

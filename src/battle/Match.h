@@ -151,7 +151,60 @@ public:
     bool MatchStarted() const { return started_; }
 
     // ---- turn cycle
+    /// Every frame: the specials cooldown, the turn markers, ring 128's countdown, the acting
+    /// pawn's global number, rest detection and, after a victory, the experience bar.
+    void Update() override;
+    /// The first turn (called by name 0.7 s after the start): who starts, and with which stack.
+    void FirstTurn();
+    /// The turn change (called by name after a settlement, by ring 128's countdown and by the
+    /// skip button). Refused, apart from counting a `GameStep`, while a turn started less than
+    /// 2 s ago or while the bodies have not rested for more than 1 s.
+    void nextTurn();
+    /// Settles the turn: every shown stack takes its accumulated changes; the next turn follows
+    /// after 1 s (nothing changed), 5 s (a stack died) or 2 s.
+    void CountDamage();
+    /// Rebuilds the alive lists, then checks for the end of the battle.
+    void whoAlive();
+    /// Ends the battle when a side has no living stack (once).
+    void WhoWin();
+    void playerNext();
+    void enemyNext();
+    /// Rebuilds the lists of wounded, living, non-acting slots a healer may aim at.
+    void WhoCanBeHealed();
+    /// Hides both turn banners; a turn change is allowed again (called by name 2 s into a turn).
+    void hideWhoseSteps();
+    /// The auto-battle button: toggles the switch, which takes effect at the next turn change.
+    void autoBattle();
+    void AutoOn();
+    void AutoOff();
+    /// Ring 128: hands the turn to another living slot of the player (1..3).
+    void ChangePlayerPawnBers(int pawn);
+    /// The computer plays both sides to the end: presses start and switches auto-battle on.
+    void Autoplay();
+    /// Gains a whole number of mana drawn from min to max inclusive (nothing without a spell
+    /// book); the pool never passes 5.
+    void PlusManaVoid(int min, int max);
+    /// The acting-stack rule: the first living slot after `current`, wrapping to the first;
+    /// `current` itself when nobody lives.
+    static int NextSlot(int current, const std::vector<int>& alive);
+    /// Registers the turn cycle's operations by name (from Awake).
+    void RegisterTurnOperations();
     // ---- outcome
+    /// The end of a battle: rewards or losses into the store, the result window, the
+    /// hand-over keys for the map.
+    void WinMatch();
+    void LoseMatch();
+    void DrawMatch();
+    /// Starts the experience bar (called by name 1.5 s after a victory).
+    void DelayedWin();
+    /// The paid restart from the result windows: the same battle again, the army as it came.
+    void restartMatch();
+    /// Gives up: the map counts the battle as surrendered.
+    void surrenderMatch();
+    /// Fills the experience bar after a victory, one step per frame; then offers the map button.
+    void AnimateWinExperience();
+    /// Registers the outcome's operations by name (from Awake).
+    void RegisterOutcomeOperations();
     // ---- mana
 
 private:

@@ -1,0 +1,55 @@
+#include "battle/Player.h"
+
+#include "battle/Match.h"
+#include "battle/PawnStats.h"
+#include "core/Settings.h"
+#include "platform/Log.h"
+#include "platform/Scene.h"
+
+namespace battle {
+
+RPG_REGISTER_COMPONENT(Player)
+
+void Player::Configure(const nlohmann::json& entry) {
+    PawnController::Configure(entry);
+    particleMageName_ = entry.value("particleMage", particleMageName_);
+}
+
+void Player::Awake() {
+    PawnController::Awake();
+    RegisterOperation("StartPlayer", [this] { StartPlayer(); });
+    RegisterOperation("changePlayerNumber", [this] { changePlayerNumber(); });
+    RegisterOperation("targetEnemy", [this] { targetEnemy(); });
+    RegisterOperation("targetPlayer", [this] { targetPlayer(); });
+    RegisterOperation("pullPlayer", [this] { pullPlayer(); });
+    if (!particleMageName_.empty()) particleMage = object().Find(particleMageName_);
+    if (match) match->playerPawn[static_cast<size_t>(Number)] = this;
+}
+
+void Player::StartPlayer() { changePlayerNumber(); }
+
+void Player::changePlayerNumber() { BeginComputerTurn(); }
+
+void Player::targetEnemy() { AimAtOpponent(); }
+
+void Player::targetPlayer() { AimAtAlly(); }
+
+void Player::pullPlayer() {
+    if (!activated) return;
+    DoLaunch();
+}
+
+bool Player::TryArcane(int roll) {
+    if (!particleMage || particleMage->activeSelf() || !match->CanSpecial || !stats ||
+        !ChanceFires(stats->MagicField, roll))
+        return false;
+    particleMage->SetActive(true);
+    core::Vibr::Vibrate_70();
+    if (Ui) Ui->specialOnUi("Arcane", GlobalNumber());
+    match->CanSpecial = false;
+    match->TimeToSpecial = 0;
+    platform::Log::Write("Arcane");
+    return true;
+}
+
+}  // namespace battle
