@@ -1,7 +1,6 @@
 #include "core/SaveStore.h"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <charconv>
 #include <chrono>
@@ -112,7 +111,7 @@ static_assert(kKeyCount == 83, "the save format has 83 keys");
 
 /// A copy larger than this is not a save of ours (it is a few kilobytes).
 constexpr std::size_t kMaxCopyBytes = 16u << 20;
-/// Write times above this are not ours (and would overflow the stamp counter).
+/// Write times above this are not real times (and JSON readers elsewhere lose their precision).
 constexpr int64_t kMaxStamp = int64_t(1) << 53;
 
 const std::unordered_map<std::string_view, std::size_t>& IndexByName() {
