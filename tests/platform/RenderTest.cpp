@@ -377,3 +377,27 @@ TEST_F(RenderTest, WindowSizeIsRememberedAndJunkIgnored) {
     EXPECT_FALSE(sdl::SaveWindowSize("", {600, 1000}));
     fs::remove_all(dir);
 }
+
+TEST_F(RenderEventTest, TypingEditsOnlyTheFocusedInputField) {
+    Scene& s = engine.OpenScene("Typing", json::parse(R"({"ui": {"name": "Root", "children": [
+        {"name": "Name", "type": "input"}, {"name": "Other", "type": "input"}]}})"));
+    auto type = [&](const char* text) {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        std::snprintf(e.text.text, sizeof e.text.text, "%s", text);
+        feeder.Handle(e);
+    };
+    type("ignored");  // nothing focused
+    ui::Widget& name = *s.Widget("Name");
+    name.focused = true;
+    type("Zoë");
+    type("<b>\t!");
+    EXPECT_EQ(name.text, "Zoëb!");
+    for (int i = 0; i < 3; ++i) feeder.Handle(Key(true, SDLK_BACKSPACE));
+    EXPECT_EQ(name.text, "Zo") << "a two-byte letter is erased whole";
+    for (int i = 0; i < 100; ++i) type("x");
+    EXPECT_EQ(name.text.size(), sdl::EventFeeder::kMaxTypedLength);
+    feeder.Handle(Key(true, SDLK_RETURN));
+    EXPECT_FALSE(name.focused);
+    EXPECT_TRUE(s.Widget("Other")->text.empty());
+}

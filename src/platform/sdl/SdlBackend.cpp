@@ -9,6 +9,7 @@
 
 #include "platform/Log.h"
 #include "platform/sdl/SdlRenderer.h"
+#include "platform/ui/Widget.h"
 
 namespace platform::sdl {
 
@@ -167,6 +168,42 @@ void EventFeeder::SetPadKey(const std::string& key, bool held) {
     if (held || n == 0) engine_.input.SetKey(key, held);
 }
 
+namespace {
+
+ui::Widget* FocusedInput(ui::Widget& w) {
+    if (!w.shown) return nullptr;
+    if (w.type == ui::WidgetType::InputField && w.focused && w.interactable) return &w;
+    for (auto& c : w.children)
+        if (ui::Widget* f = FocusedInput(*c)) return f;
+    return nullptr;
+}
+
+size_t CodePoints(const std::string& s) {
+    return static_cast<size_t>(std::count_if(s.begin(), s.end(), [](unsigned char c) { return (c & 0xC0) != 0x80; }));
+}
+
+}  // namespace
+
+void EventFeeder::Type(const SDL_Event& e) {
+    Scene* scene = engine_.scene();
+    ui::Widget* field = scene ? FocusedInput(scene->ui()) : nullptr;
+    if (!field) return;
+    if (e.type == SDL_TEXTINPUT) {
+        std::string typed = e.text.text;
+        // Control characters and colour tags have no place in a typed name.
+        typed.erase(std::remove_if(typed.begin(), typed.end(), [](unsigned char c) { return c < 0x20 || c == '<' || c == '>'; }),
+                    typed.end());
+        if (CodePoints(field->text) + CodePoints(typed) <= kMaxTypedLength) field->text += typed;
+    } else if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_BACKSPACE && !field->text.empty()) {
+        // Remove one whole character, not one byte of it.
+        size_t cut = field->text.size() - 1;
+        while (cut > 0 && (static_cast<unsigned char>(field->text[cut]) & 0xC0) == 0x80) --cut;
+        field->text.erase(cut);
+    } else if (e.type == SDL_KEYDOWN && (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER)) {
+        field->focused = false;
+    }
+}
+
 void EventFeeder::Handle(const SDL_Event& e) {
     auto mouse = [&](int x, int y) { return toLayout_ ? toLayout_({float(x), float(y)}) : Vec2{float(x), float(y)}; };
     switch (e.type) {
@@ -212,8 +249,10 @@ void EventFeeder::Handle(const SDL_Event& e) {
             }
             break;
 
+        case SDL_TEXTINPUT: Type(e); break;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
+            if (e.type == SDL_KEYDOWN) Type(e);  // repeats too: a held backspace keeps erasing
             if (e.key.repeat) break;
             std::string name = KeyName(e.key.keysym.sym);
             if (!name.empty()) SetPadKey(name, e.type == SDL_KEYDOWN);
@@ -406,11 +445,14 @@ int RunWindowed(Engine& engine, const std::string& title) {
 
                 if (hidden) {
                     SDL_Delay(50);
-                } else if (!view->vsync()) {
+                } else {
+                    // Vsync paces the loop when it really blocks; some drivers claim it and
+                    // return at once, so a frame far quicker than the budget sleeps the rest.
                     int fps = engine.targetFrameRate > 0 ? engine.targetFrameRate : 60;
+                    double budget = 1.0 / fps;
                     double spent = (SDL_GetPerformanceCounter() - now) / freq;
-                    double wait = 1.0 / fps - spent;
-                    if (wait > 0.001) SDL_Delay(static_cast<Uint32>(wait * 1000));
+                    bool paced = view->vsync() && spent >= budget * 0.5;
+                    if (!paced && budget - spent > 0.001) SDL_Delay(static_cast<Uint32>((budget - spent) * 1000));
                 }
             }
         } catch (const std::exception& ex) {

@@ -45,7 +45,9 @@ std::string KeyName(SDL_Keycode key);
 /// Turns SDL events into the engine's input and app state, one frame at a time: the mouse is
 /// the first touch, real touches are not counted twice, at most one press or release reaches
 /// the game per frame (a quick click spans two frames), losing focus or minimising pauses the
-/// app (and lets go of held keys and the pointer), quitting sets engine.quitRequested.
+/// app (and lets go of held keys and the pointer), quitting sets engine.quitRequested. Typed
+/// text goes into the focused input field of the scene's interface (Backspace erases, Return
+/// ends the editing).
 class EventFeeder {
 public:
     /// `toLayout` maps a window point (pixels as mouse events give them) to layout units;
@@ -60,6 +62,8 @@ public:
     void Handle(const SDL_Event& e);
 
     bool paused() const { return paused_; }
+    /// The longest text typed into an input field, in characters.
+    static constexpr size_t kMaxTypedLength = 64;
     /// The window size seen last while it was neither maximised nor full screen.
     std::optional<Vec2> windowedSize() const { return windowedSize_; }
     /// Called when a controller arrives or leaves (the first one, or nullptr).
@@ -78,6 +82,7 @@ private:
     void SetFocus(bool focused, bool minimised);
     void LetGo();
     void SetPadKey(const std::string& key, bool held);
+    void Type(const SDL_Event& e);
     Vec2 TouchPoint(float nx, float ny) const;
 
     Engine& engine_;
