@@ -66,7 +66,7 @@ int Run(const Options& opt) {
     }
     engine.onFrameStart = [&cloud] { cloud.Pump(); };
 
-    std::string first = opt.firstScene.empty() ? "Demo" : opt.firstScene;
+    std::string first = opt.firstScene.empty() ? "Logo" : opt.firstScene;
     try {
         engine.LoadScene(first);
     } catch (const std::exception& e) {
