@@ -395,7 +395,10 @@ int Match::WornSpell() const { return PlayersSlotId.size() > kSpellSlot ? Player
 // ---------------------------------------------------------------- clock, saving, leaving
 
 void Match::FixedUpdate() {
-    GlobalMatchTime += platform::Time::kFixedDeltaTime / static_cast<float>(std::max(1, TimeScaleIntInGame));
+    // Real seconds: the steps come as many times faster as the game runs. The speed in force is
+    // the engine's, which differs from the chosen battle speed on the pre-battle screen.
+    const float speed = platform::Engine::Get().time.timeScale;
+    if (speed > 0) GlobalMatchTime += platform::Time::kFixedDeltaTime / speed;
 }
 
 void Match::SetClockScale(int scale) {

@@ -64,7 +64,7 @@ void PawnStats::loadStats() {
     id = d.Id;
     icon = d.icon;
     FrontIcon = d.Front;
-    if (IconRender) IconRender->emblemPicture = icon;
+    if (IconRender) IconRender->picture = icon;
     Quant = store.GetInt(QuantKey());
     PawnName = d.PawnName;
     Mass = d.Mass;
@@ -131,7 +131,7 @@ void PawnStats::PawnDie() {
         fx.local().rotation = 0;
     }
     object().SetActive(false);
-    if (IconRender) IconRender->emblemPicture = EmptyIcon;
+    if (IconRender) IconRender->picture = EmptyIcon;
     if (ui) {
         Show(ui->BarObj[static_cast<size_t>(GlobalSlot)], false);
         Show(ui->GlobalSizeOnCard[static_cast<size_t>(GlobalSlot)], false);

@@ -241,8 +241,6 @@ void UiManager::Awake() {
 
 void UiManager::Start() {
     auto& store = core::SaveStore::Instance();
-    const int speed = match ? match->TimeScaleIntInGame : 1;
-    if (match) match->SetClockScale(speed);
     Show(ReturnToMapBtn, !store.GetBool("MatchRestarted"));
     const int training = store.GetInt("Training");
     if (training == 4 || training == 5 || training == 8 || training == 9) {
@@ -261,8 +259,10 @@ void UiManager::Start() {
         Show(BeforeMatch, true);
         Show(secondButtonsInPause, true);
     }
-    // The pre-battle screen runs at normal speed; the battle applies the chosen one.
+    // The pre-battle screen runs at normal speed, and so the clock counts at normal speed too,
+    // or it would fall behind real time; the battle applies the chosen speed to both.
     platform::Engine::Get().time.timeScale = 1.f;
+    if (match) match->SetClockScale(1);
     WriteSpeedText();
 }
 
@@ -393,7 +393,8 @@ void UiManager::Update() {
     const float dt = platform::Engine::Get().time.unscaledDeltaTime;
     for (auto& f : floating_) {
         f.age += dt;
-        if (f.grow) f.widget->scale = std::min(1.f, f.age / 0.25f);
+        // The rising effect restores its base scale every frame: the pop-in grows that base.
+        if (f.grow) f.widget->scale = f.widget->animBaseScale = std::min(1.f, f.age / 0.25f);
     }
     std::erase_if(floating_, [this](Floating& f) {
         if (f.age < floatingTextLife) return false;
