@@ -8,6 +8,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "core/AppConfig.h"
 #include "core/Catalogues.h"
 #include "core/SaveStore.h"
 #include "platform/CloudSave.h"
@@ -53,7 +54,7 @@ int Run(const Options& opt) {
     auto& store = core::SaveStore::Instance();
     auto& cloud = platform::CloudSave::Instance();
     store.Open(engine.saveDir);
-    if (!opt.cloudDir.empty()) cloud.SetFolder(opt.cloudDir);
+    core::AppConfig::ApplyCloudSettings(cloud, engine.saveDir, opt.cloudDir);
     if (opt.printStore) {
         std::cout << store.ToJson().dump(2) << std::endl;
         return 0;
@@ -66,7 +67,7 @@ int Run(const Options& opt) {
     }
     engine.onFrameStart = [&cloud] { cloud.Pump(); };
 
-    std::string first = opt.firstScene.empty() ? "Logo" : opt.firstScene;
+    std::string first = opt.firstScene.empty() ? core::AppConfig::Build(engine.dataDir).firstScene : opt.firstScene;
     try {
         engine.LoadScene(first);
     } catch (const std::exception& e) {
@@ -118,6 +119,8 @@ int Run(const Options& opt) {
         runner.Advance(static_cast<float>(opt.duration));
         return 0;
     }
+    // A slow cloud folder must never hold up a frame of the window.
+    cloud.SetWaitInPump(false);
     return platform::sdl::RunWindowed(engine, "Flick Tales");
 }
 
