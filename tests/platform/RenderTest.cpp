@@ -401,3 +401,37 @@ TEST_F(RenderEventTest, TypingEditsOnlyTheFocusedInputField) {
     EXPECT_FALSE(name.focused);
     EXPECT_TRUE(s.Widget("Other")->text.empty());
 }
+
+TEST_F(RenderEventTest, WheelScrollsTheListUnderThePointerWithinItsContent) {
+    // 10 rows of 50 with 10 between: 590 of content in a 200 high list -> at most 390 to scroll.
+    json rows = json::array();
+    for (int i = 0; i < 10; ++i) rows.push_back({{"name", "Row" + std::to_string(i)}, {"type", "panel"}});
+    Scene& s = engine.OpenScene("Wheel", json{{"ui", {{"name", "Root"}, {"children", {
+        {{"name", "List"}, {"type", "list"}, {"anchor", "top-left"}, {"pivot", {0, 0}}, {"size", {300, 200}},
+         {"cell", {300, 50}}, {"spacing", 10}, {"children", rows}}}}}}});
+    auto wheel = [&](float y) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.y = static_cast<Sint32>(y);
+        e.wheel.preciseY = y;
+        feeder.Handle(e);
+    };
+    auto pointAt = [&](int x, int y) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.x = x;
+        e.motion.y = y;
+        feeder.Handle(e);
+    };
+    ui::Widget& list = *s.Widget("List");
+    pointAt(900, 900);  // layout (450, 450): beside the list
+    wheel(-1);
+    EXPECT_EQ(list.scroll, 0);
+    pointAt(200, 200);  // layout (100, 100): over it
+    wheel(-1);
+    EXPECT_EQ(list.scroll, sdl::EventFeeder::kWheelStep);
+    wheel(-20);
+    EXPECT_EQ(list.scroll, 390);
+    wheel(50);
+    EXPECT_EQ(list.scroll, 0);
+}

@@ -178,6 +178,15 @@ ui::Widget* FocusedInput(ui::Widget& w) {
     return nullptr;
 }
 
+/// The innermost shown list or grid under p (lists inside lists scroll the inner one first).
+ui::Widget* ListAt(ui::Widget& w, Vec2 p) {
+    if (!w.shown || !w.rect.Contains(p)) return nullptr;
+    for (auto it = w.children.rbegin(); it != w.children.rend(); ++it)
+        if (ui::Widget* inner = ListAt(**it, p)) return inner;
+    bool list = w.type == ui::WidgetType::ScrollList || w.type == ui::WidgetType::Grid;
+    return list ? &w : nullptr;
+}
+
 size_t CodePoints(const std::string& s) {
     return static_cast<size_t>(std::count_if(s.begin(), s.end(), [](unsigned char c) { return (c & 0xC0) != 0x80; }));
 }
@@ -250,6 +259,18 @@ void EventFeeder::Handle(const SDL_Event& e) {
             break;
 
         case SDL_TEXTINPUT: Type(e); break;
+        case SDL_MOUSEWHEEL:
+            if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
+            if (Scene* scene = engine_.scene()) {
+                ui::Canvas::Layout(scene->ui());
+                if (ui::Widget* list = ListAt(scene->ui(), pos_)) {
+                    float lines = e.wheel.preciseY != 0 ? e.wheel.preciseY : float(e.wheel.y);
+                    if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) lines = -lines;
+                    list->scroll = std::clamp(list->scroll - lines * kWheelStep, 0.f, ui::Canvas::MaxScroll(*list));
+                    ui::Canvas::Layout(scene->ui());
+                }
+            }
+            break;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             if (e.type == SDL_KEYDOWN) Type(e);  // repeats too: a held backspace keeps erasing

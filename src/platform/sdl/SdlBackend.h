@@ -47,7 +47,7 @@ std::string KeyName(SDL_Keycode key);
 /// the game per frame (a quick click spans two frames), losing focus or minimising pauses the
 /// app (and lets go of held keys and the pointer), quitting sets engine.quitRequested. Typed
 /// text goes into the focused input field of the scene's interface (Backspace erases, Return
-/// ends the editing).
+/// ends the editing). The mouse wheel scrolls the list under the pointer.
 class EventFeeder {
 public:
     /// `toLayout` maps a window point (pixels as mouse events give them) to layout units;
@@ -64,6 +64,8 @@ public:
     bool paused() const { return paused_; }
     /// The longest text typed into an input field, in characters.
     static constexpr size_t kMaxTypedLength = 64;
+    /// Layout units a list scrolls per step of the mouse wheel.
+    static constexpr float kWheelStep = 48;
     /// The window size seen last while it was neither maximised nor full screen.
     std::optional<Vec2> windowedSize() const { return windowedSize_; }
     /// Called when a controller arrives or leaves (the first one, or nullptr).
