@@ -239,12 +239,10 @@ void Match::ShowPreBattle() {
     }
     SetText(ui->HeroLevelText, "Hero level " + std::to_string(lvl));
     // What a victory brings and what a restart costs, as the battle will count them.
-    const int savedLvl = EnemyLvl;
     CountRewards();
     SetText(ui->WinExpText, "+" + GlobalMethods::GetSuffixValue(static_cast<float>(PlusExp)) + " exp");
     SetText(ui->RestartPriceText,
             CoinsToRestart > 0 ? GlobalMethods::GetSuffixValue(static_cast<float>(CoinsToRestart)) + " coins" : "free");
-    EnemyLvl = savedLvl;
 }
 
 // ---------------------------------------------------------------- experience

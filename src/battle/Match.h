@@ -1,8 +1,9 @@
 #pragma once
 // The battle controller: one in the battle scene, holding the state every battle component
-// reads and writes. This file declares all of that state; the setup of a battle (loading both
+// reads and writes. This file declares all of that state. The setup of a battle (loading both
 // armies, the pre-battle screen, the experience tables, placing the pawns, the battle clock,
-// leaving for the map) is implemented in Match.cpp, the rest in the files named below.
+// leaving for the map) is in Match.cpp; the turn cycle in MatchTurns.cpp, the outcome in
+// MatchOutcome.cpp and mana and spells in MatchMagic.cpp.
 #include <array>
 #include <string>
 #include <vector>

@@ -323,6 +323,22 @@ TEST_F(UiManagerTest, PauseStopsTheGameAndResumesAtTheBattleSpeed) {
     EXPECT_FALSE(clock().Paused);
 }
 
+TEST_F(UiManagerTest, EscapeOpensAndClosesThePauseWindow) {
+    OpenLoaded();
+    auto press = [this] {
+        engine.input.SetKey("Escape", true);
+        Frame();
+        engine.input.SetKey("Escape", false);
+        Frame();
+    };
+    press();
+    EXPECT_TRUE(W("PauseWindow")->shown);
+    EXPECT_EQ(Speed(), 0.f);
+    press();
+    EXPECT_FALSE(W("PauseWindow")->shown);
+    EXPECT_EQ(Speed(), 1.f);
+}
+
 TEST_F(UiManagerTest, PauseWithoutWindowStopsOnlyTheGame) {
     OpenLoaded();
     ui->PauseOnWithoutWindow();
