@@ -1,5 +1,6 @@
 #include "battle/PawnStats.h"
 
+#include <charconv>
 #include <stdexcept>
 
 #include "battle/Match.h"
@@ -100,7 +101,9 @@ void PawnStats::getStartHp() {
     const std::array<int, 5> noBonus{};
     const auto& stat = match ? match->Stat : noBonus;
     CurHp = isMyPawn ? (Hp + static_cast<float>(stat[4])) * static_cast<float>(Quant) : Hp * static_cast<float>(Quant);
-    platform::Log::Write(object().name() + ".curHp = " + std::to_string(CurHp));
+    char number[32];
+    const auto written = std::to_chars(number, number + sizeof number, CurHp);
+    platform::Log::Write(object().name() + ".curHp = " + std::string(number, written.ptr));
     FullHp = CurHp;
     FullQuant = Quant;
     Invoke("GetRD", 0.5f);

@@ -54,6 +54,7 @@ TEST_F(PawnStatsTest, TheHitPointBonusMultipliesWithTheCountForThePlayerOnly) {
     EXPECT_EQ(Pawn(4).FullQuant, 4);
     EXPECT_EQ(Pawn(1).CurHp, 40);  // 10 x 4: the bonus is the player's
     EXPECT_TRUE(platform::Log::Contains("PlayerPawn1.curHp = 60"));
+    EXPECT_FALSE(platform::Log::Contains("PlayerPawn1.curHp = 60."));
 }
 
 TEST_F(PawnStatsTest, EachBonusGoesToItsSideAndKindOfDamage) {
