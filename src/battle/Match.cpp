@@ -35,8 +35,6 @@ constexpr std::array<Range, 4> kSlotX{{{0, 0}, {-37, -26}, {-6, 5}, {25, 36}}};
 constexpr Range kEnemyY{31, 56};
 constexpr Range kPlayerY{-56, -31};
 
-Color ColorAt(const std::vector<Color>& colors, size_t i) { return i < colors.size() ? colors[i] : Color{}; }
-
 /// The spell books and their mana cost.
 int SpellCost(int spell) {
     switch (spell) {

@@ -38,8 +38,6 @@ int LostUnitsQuest(int classId) {
     }
 }
 
-Color ColorAt(const std::vector<Color>& colors, size_t i) { return i < colors.size() ? colors[i] : Color{}; }
-
 }  // namespace
 
 void TempStats::Configure(const nlohmann::json& entry) {

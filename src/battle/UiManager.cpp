@@ -100,9 +100,9 @@ std::vector<Color> ReadColors(const json& entry, const char* key) {
     return out;
 }
 
-namespace {
-
 Color ColorAt(const std::vector<Color>& colors, size_t i) { return i < colors.size() ? colors[i] : Color{}; }
+
+namespace {
 
 /// A notice or message panel shows its words in a child text "Text" when it has one.
 Widget* TextOf(Widget* w) {

@@ -56,8 +56,10 @@ private:
     nlohmann::json names_ = nlohmann::json::object();
 };
 
-/// Reads "#RRGGBB" colours from a scene entry's list (missing entries white).
+/// Reads "#RRGGBB" colours from a scene entry's list.
 std::vector<Color> ReadColors(const nlohmann::json& entry, const char* key);
+/// Entry i of a configured colour list; white when the scene gives fewer.
+Color ColorAt(const std::vector<Color>& colors, size_t i);
 
 /// The battle interface. Arrays of per-pawn widgets are indexed by global number 1..6 (enemy
 /// 1..3, player 4..6), arrays of per-slot widgets by slot 1..3; index 0 holds no widget.
