@@ -376,6 +376,7 @@ TEST_F(MatchSetupTest, TheWayBackToTheMapGoesThroughTheLoadingScreen) {
     EXPECT_EQ(core::GlobalMethods::scene, "Map");
     EXPECT_EQ(engine.time.timeScale, 1.f);
     EXPECT_GE(store().GetInt("GlobalTime"), 502);
+    EXPECT_EQ(engine.scene()->name(), "LoadScene");
 }
 
 TEST_F(MatchSetupTest, TempSaveWritesTheLoadedArmyBack) {
