@@ -1,5 +1,7 @@
 // What a save and a cloud load of the whole store cost: Save without and with the flush to disk,
-// and Load with the merge of a full cloud copy (every key newer in the cloud).
+// and Load with the merge of a full cloud copy (every key newer in the cloud). Save is also
+// split into its two halves, the text of the save and the crash-safe write of that text, and the
+// text is measured against building it through a JSON document tree (the way it was first done).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -57,6 +59,48 @@ void SaveWholeStore(benchmark::State& state, bool flush) {
 void BM_SaveWithoutFlush(benchmark::State& state) { SaveWholeStore(state, false); }
 void BM_SaveWithFlush(benchmark::State& state) { SaveWholeStore(state, true); }
 
+/// The first half of a save: the text of the whole store.
+void BM_SaveSerialiseOnly(benchmark::State& state) {
+    platform::CloudSave cloud;
+    core::SaveStore store(cloud);
+    FillLikeALateGame(store);
+    std::string text;
+    for (auto _ : state) {
+        store.SerialiseDocument(text);
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.counters["bytes"] = static_cast<double>(text.size());
+}
+
+/// The same text through a JSON document tree and its dump.
+void BM_SaveSerialiseViaDocument(benchmark::State& state) {
+    platform::CloudSave cloud;
+    core::SaveStore store(cloud);
+    FillLikeALateGame(store);
+    for (auto _ : state) {
+        std::string text = store.ToDocument().dump(1, '\t');
+        benchmark::DoNotOptimize(text.data());
+    }
+}
+
+/// The second half: the temp file, the backup and the rename, without the flush.
+void BM_SaveFileWriteOnly(benchmark::State& state) {
+    platform::Log::SetMuted(true);
+    TempFolder dir;
+    platform::CloudSave cloud;
+    core::SaveStore store(cloud);
+    FillLikeALateGame(store);
+    std::string text;
+    store.SerialiseDocument(text);
+    platform::SafeWriteOptions options;
+    options.flush = false;
+    options.backupPath = (dir.path / core::SaveStore::kBackupName).string();
+    const std::string path = (dir.path / core::SaveStore::kFileName).string();
+    bool ok = true;
+    for (auto _ : state) ok = platform::WriteFileSafely(path, text, options).ok && ok;
+    if (!ok) state.SkipWithError("a write failed");
+}
+
 void BM_LoadAndMergeFullCloudCopy(benchmark::State& state) {
     platform::Log::SetMuted(true);
     TempFolder dir;
@@ -88,6 +132,19 @@ void BM_LoadAndMergeFullCloudCopy(benchmark::State& state) {
     if (!merged || store.GetInt("Coins") == 0) state.SkipWithError("the merge did not happen");
 }
 
+/// The reading half of a load: the cloud copy's text to a document.
+void BM_ParseCloudCopy(benchmark::State& state) {
+    platform::CloudSave cloud;
+    core::SaveStore other(cloud);
+    FillLikeALateGame(other);
+    std::string text;
+    other.SerialiseDocument(text);
+    for (auto _ : state) {
+        auto doc = nlohmann::ordered_json::parse(text, nullptr, false);
+        benchmark::DoNotOptimize(doc.is_discarded());
+    }
+}
+
 void BM_MergeOnly(benchmark::State& state) {
     platform::CloudSave cloud;
     core::SaveStore other(cloud);
@@ -106,6 +163,11 @@ void BM_MergeOnly(benchmark::State& state) {
 
 BENCHMARK(BM_SaveWithoutFlush)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveWithFlush)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_LoadAndMergeFullCloudCopy)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SaveSerialiseOnly)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SaveSerialiseViaDocument)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SaveFileWriteOnly)->Unit(benchmark::kMicrosecond);
+// The file is read and parsed on the cloud service's thread: count the CPU of every thread.
+BENCHMARK(BM_LoadAndMergeFullCloudCopy)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_ParseCloudCopy)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MergeOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -234,6 +234,33 @@ bool CheckShape(const Json& doc, std::string& why) {
     return true;
 }
 
+// Pieces of the save file's text, laid out as nlohmann's dump(1, '\t') lays them out, so the
+// file stays byte for byte what earlier versions wrote.
+
+void AppendNumber(std::string& out, int64_t value) {
+    char digits[24];
+    auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+    (void)ec;  // 24 characters always hold an int64_t
+    out.append(digits, end);
+}
+
+void AppendQuoted(std::string& out, std::string_view text) {
+    // Our values are nearly always plain ASCII (numbers and ';'): they need no escaping. Anything
+    // else goes through the JSON library, which escapes it exactly as the file always had it and
+    // writes U+FFFD for bytes that are not UTF-8 instead of refusing to write the save.
+    const bool plain = std::all_of(text.begin(), text.end(), [](char ch) {
+        const auto c = static_cast<unsigned char>(ch);
+        return c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
+    });
+    if (plain) {
+        out += '"';
+        out.append(text);
+        out += '"';
+        return;
+    }
+    out += Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
 std::string Join(const std::vector<std::string>& names) {
     std::string out;
     for (const auto& n : names) out += (out.empty() ? "" : ", ") + n;
@@ -392,6 +419,30 @@ Json SaveStore::ToDocument() const {
     return doc;
 }
 
+void SaveStore::SerialiseDocument(std::string& out) const {
+    out.clear();
+    out += "{\n\t\"format\": ";
+    AppendNumber(out, kFormat);
+    out += ",\n\t\"game\": ";
+    AppendQuoted(out, RPG_VERSION);
+    out += ",\n\t\"keys\": {";
+    for (std::size_t i = 0; i < kKeyCount; ++i) {
+        const Value& v = values_[i];
+        out += i == 0 ? "\n\t\t" : ",\n\t\t";
+        AppendQuoted(out, kKeyTable[i].name);
+        out += ": {\n\t\t\t\"v\": ";
+        switch (kKeyTable[i].type) {
+            case KeyType::Int: AppendNumber(out, v.number); break;
+            case KeyType::Bool: out += v.flag ? "true" : "false"; break;
+            case KeyType::String: AppendQuoted(out, v.text); break;
+        }
+        out += ",\n\t\t\t\"t\": ";
+        AppendNumber(out, v.writtenAt);
+        out += "\n\t\t}";
+    }
+    out += "\n\t}\n}";
+}
+
 void SaveStore::ResetToDefaults() {
     values_.assign(kKeyCount, Value{});
     for (std::size_t i = 0; i < kKeyCount; ++i) {
@@ -453,8 +504,10 @@ bool SaveStore::Open(const std::string& saveDir) {
                                  ec.message());
     cloud_->SetDefaultFolder((fs::path(saveDir) / "cloud").string());
 
-    const std::string main = (fs::path(saveDir) / kFileName).string();
-    const std::string backup = (fs::path(saveDir) / kBackupName).string();
+    mainPath_ = (fs::path(saveDir) / kFileName).string();
+    backupPath_ = (fs::path(saveDir) / kBackupName).string();
+    const std::string& main = mainPath_;
+    const std::string& backup = backupPath_;
     // Left over by a save that was cut off: never a complete save, and rewritten by the next.
     fs::remove(main + ".tmp", ec);
     fs::remove(backup + ".tmp", ec);
@@ -515,7 +568,8 @@ void SaveStore::Save() {
     const bool writeLocal = !saveDir_.empty() && changedSinceSave_;
     const bool upload = changedSinceUpload_ && cloud_->IsSignedIn();
     if (!writeLocal && !upload) return;
-    Json doc = ToDocument();
+    // One text for both copies, built straight from the values: no document tree in between.
+    SerialiseDocument(saveText_);
     if (writeLocal) {
         if (!mayOverwrite_) {
             lastSaveOk_ = false;
@@ -523,9 +577,8 @@ void SaveStore::Save() {
         } else {
             platform::SafeWriteOptions options;
             options.flush = flush_;
-            options.backupPath = (fs::path(saveDir_) / kBackupName).string();
-            auto result = platform::WriteFileSafely((fs::path(saveDir_) / kFileName).string(),
-                                                    doc.dump(1, '\t'), options);
+            options.backupPath = backupPath_;
+            auto result = platform::WriteFileSafely(mainPath_, saveText_, options);
             lastSaveOk_ = result.ok;
             if (result.ok) {
                 changedSinceSave_ = false;
@@ -538,7 +591,7 @@ void SaveStore::Save() {
         }
     }
     // The upload runs in the background; a failed one marks the store changed again.
-    if (upload && cloud_->Upload(std::move(doc))) changedSinceUpload_ = false;
+    if (upload && cloud_->UploadText(saveText_)) changedSinceUpload_ = false;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -99,6 +99,10 @@ public:
     int64_t WriteTime(std::string_view key) const;
     /// The store as a save document: {"format":1,"game":VERSION,"keys":{K:{"v":..,"t":..}}}.
     nlohmann::ordered_json ToDocument() const;
+    /// The save document as the text of the save file, written straight into `out` (whose
+    /// buffer is reused): the same text as ToDocument().dump(1, '\t'). Bytes of a text value
+    /// that are not UTF-8 are written as U+FFFD, so that a save can always be written.
+    void SerialiseDocument(std::string& out) const;
     /// Merges a save document key by key, the later write winning (ties keep this store's
     /// value); entries that do not fit their key are skipped. False, and nothing changed, when
     /// the document does not have the shape of a save.
@@ -122,6 +126,9 @@ private:
     int uploadedHandler_ = 0;
     std::vector<Value> values_;
     std::string saveDir_;
+    std::string mainPath_;    ///< <saveDir>/save.json
+    std::string backupPath_;  ///< <saveDir>/save.json.bak
+    std::string saveText_;    ///< the text of the last save; its buffer is reused
     std::string startupProblem_;
     bool flush_ = true;
     bool lastSaveOk_ = true;

@@ -70,11 +70,18 @@ bool FlushFolder(const std::string& folder) {
 /// Keeps the current file under the backup name: a hard link where the file system has them
 /// (cheap, and the data were flushed when that file was written), else a flushed copy. The
 /// backup is first made under a temporary name so that an old backup is replaced atomically.
+/// Returns false with an empty `error` when there is no current file to keep.
 bool MakeBackup(const std::string& path, const std::string& backupPath, bool flush,
                 std::string& error) {
     const std::string temp = backupPath + ".tmp";
-    ::unlink(temp.c_str());
-    if (::link(path.c_str(), temp.c_str()) != 0) {
+    // The temporary name is normally free; only a save cut off at this point leaves it behind.
+    bool linked = ::link(path.c_str(), temp.c_str()) == 0;
+    if (!linked && errno == EEXIST) {
+        ::unlink(temp.c_str());
+        linked = ::link(path.c_str(), temp.c_str()) == 0;
+    }
+    if (!linked) {
+        if (errno == ENOENT) return false;  // nothing saved yet: nothing to keep
         std::string data;
         if (!ReadWholeFile(path, std::size_t(1) << 30, data, error)) return false;
         if (!WriteNewFile(temp, data, flush, error)) return false;
@@ -104,8 +111,7 @@ SafeWriteResult WriteFileSafely(const std::string& path, std::string_view data,
     const std::string temp = path + ".tmp";
     if (!WriteNewFile(temp, data, options.flush, result.error)) return result;
 
-    std::error_code ec;
-    if (!options.backupPath.empty() && fs::exists(path, ec)) {
+    if (!options.backupPath.empty()) {
         std::string why;
         if (!MakeBackup(path, options.backupPath, options.flush, why)) result.warning = why;
     }
@@ -199,6 +205,8 @@ struct CloudSave::Worker {
         std::string path;      ///< the cloud copy
         bool mayRead = false;  ///< a load asked for while signed in
         Document document;
+        bool asText = false;  ///< an upload of `text` rather than of `document`
+        std::string text;
     };
     struct Result {
         Kind kind = Kind::Load;
@@ -266,7 +274,10 @@ struct CloudSave::Worker {
                 r.ok = true;
                 break;
             case Kind::Upload: {
-                SafeWriteResult w = WriteFileSafely(job.path, job.document.dump(1, '\t'));
+                // Text that is not UTF-8 is written as U+FFFD: an upload never throws here.
+                if (!job.asText)
+                    job.text = job.document.dump(1, '\t', false, Document::error_handler_t::replace);
+                SafeWriteResult w = WriteFileSafely(job.path, job.text);
                 r.ok = w.ok;
                 r.note = w.ok ? w.warning : w.error;
                 break;
@@ -380,6 +391,17 @@ bool CloudSave::Upload(Document document) {
     job.kind = Worker::Kind::Upload;
     job.path = CopyPath();
     job.document = std::move(document);
+    worker_->Submit(std::move(job));
+    return true;
+}
+
+bool CloudSave::UploadText(std::string text) {
+    if (!IsSignedIn()) return false;
+    Worker::Job job;
+    job.kind = Worker::Kind::Upload;
+    job.path = CopyPath();
+    job.asText = true;
+    job.text = std::move(text);
     worker_->Submit(std::move(job));
     return true;
 }

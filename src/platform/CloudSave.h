@@ -140,6 +140,9 @@ public:
     /// An upload not yet started is replaced by a newer one. False (and no event) when not
     /// signed in.
     bool Upload(Document document);
+    /// The same with the document already as text (the save store writes its text once for
+    /// both copies). The text is stored as it is.
+    bool UploadText(std::string text);
     /// Fetches the cloud copy in the background; onLoaded follows in a later frame, false when
     /// not signed in or the copy is missing, unreadable or not JSON.
     void RequestLoad();

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -210,6 +211,48 @@ TEST(SaveStoreFile, SavedValuesAndWriteTimesSurviveARestart) {
     // A write after the restart is later than every write before it.
     again.store.SetInt("Crystal", 1);
     EXPECT_GT(again.store.WriteTime("Crystal"), coinsWritten);
+}
+
+TEST(SaveStoreFile, TheSaveTextIsTheDocumentLaidOutAsTheFileAlwaysHadIt) {
+    // Values that need escaping or sit at the edges of their type: the text written straight
+    // from the store must be byte for byte the dump of the document.
+    const char* texts[] = {"", "1;2;3;", "quote \" and \\ backslash", "tab\tnew\nline\r\b\f",
+                           "\x01\x1f control \x7f", "caf\xc3\xa9 \xe2\x9c\x93 \xf0\x9f\x90\x89"};
+    for (const char* text : texts) {
+        Device d;
+        d.store.SetString("EnemyPawns", text);
+        d.store.SetInt("Coins", std::numeric_limits<int>::min());
+        d.store.SetInt("Crystal", std::numeric_limits<int>::max());
+        d.store.SetBool("Sounds", false);
+        std::string out = "left over from the last save";
+        d.store.SerialiseDocument(out);
+        EXPECT_EQ(out, d.store.ToDocument().dump(1, '\t')) << text;
+    }
+}
+
+TEST(SaveStoreFile, TextThatIsNotUtf8StillSavesAndUploads) {
+    // A script or a damaged list may put any bytes into a text key; the save must not fail
+    // (it used to throw out of Save()). The bad bytes are written as U+FFFD, the rest is kept.
+    TempFolder dir;
+    {
+        Device d;
+        d.store.Open(dir.str());
+        d.cloud.SetFolder((dir.path / "cloud").string());
+        ASSERT_TRUE(d.cloud.SignIn(false));
+        d.store.SetString("EnemyPawns", "1;\xff;2\xc3;");
+        d.store.SetInt("Coins", 4);
+        ASSERT_NO_THROW(d.store.Save());
+        EXPECT_TRUE(d.store.LastSaveSucceeded());
+        d.cloud.WaitIdle();
+    }
+    for (const fs::path& file : {dir.path / "save.json", dir.path / "cloud" / "cloud-save.json"}) {
+        Json doc = Json::parse(ReadFile(file));
+        EXPECT_EQ(doc["keys"]["EnemyPawns"]["v"], "1;\xef\xbf\xbd;2\xef\xbf\xbd;") << file;
+        EXPECT_EQ(doc["keys"]["Coins"]["v"], 4) << file;
+    }
+    Device again;
+    EXPECT_TRUE(again.store.Open(dir.str()));
+    EXPECT_EQ(again.store.GetInt("Coins"), 4);
 }
 
 TEST(SaveStoreFile, AWriteWithoutSaveIsLostOnRestart) {
