@@ -60,9 +60,18 @@ TEST(SaveStoreCrash, AKilledSaveAlwaysLeavesAWholeSave) {
     int seen = 0;
     for (int kill = 0; kill < 30; ++kill) {
         SCOPED_TRACE("kill " + std::to_string(kill + 1));
+        std::error_code ec;
+        const auto before = fs::last_write_time(dir / core::SaveStore::kFileName, ec);
         const pid_t pid = Start(tool, dir.string());
         ASSERT_GT(pid, 0);
-        ::usleep(static_cast<useconds_t>(platform::Random::Range(2000, 40001)));
+        // The kill must land inside the save loop, however slowly the tool starts (sanitizer
+        // builds take a while): wait for this run's first save, then kill at a random moment.
+        for (int waited = 0; waited < 10000; ++waited) {
+            auto now = fs::last_write_time(dir / core::SaveStore::kFileName, ec);
+            if (!ec && now != before) break;
+            ::usleep(1000);
+        }
+        ::usleep(static_cast<useconds_t>(platform::Random::Range(0, 20001)));
         ::kill(pid, SIGKILL);
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
