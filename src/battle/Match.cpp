@@ -76,6 +76,7 @@ void Match::Awake() {
     RegisterOperation("OnApplicationQuit", [this] { OnApplicationQuit(); });
     RegisterTurnOperations();
     RegisterOutcomeOperations();
+    RegisterMagicOperations();
     FillExperienceTables();
     FindParts();
 }

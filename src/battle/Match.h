@@ -206,7 +206,34 @@ public:
     void AnimateWinExperience();
     /// Registers the outcome's operations by name (from Awake).
     void RegisterOutcomeOperations();
-    // ---- mana
+    // ---- mana and spells (MatchMagic.cpp; `PlusManaVoid` is with the turn cycle)
+    /// Pays mana; the pool never drops below 0. Hides the pips above what is left.
+    void MinusManaVoid(int value);
+    /// The spell button: casts the worn spell when the mana pays for it (with ring 119 three
+    /// casts in ten are free), otherwise shows the no-mana notice. Nothing without a spell book.
+    void UseMagic();
+    /// Teleport: the stacks on the board trade places by a random shuffle of their positions.
+    void magic130();
+    /// Every stack on the board loses a quarter of its full hit points (rounded towards zero).
+    void magic131();
+    /// One wounded stack, of either side, drawn at random, regains its full hit points.
+    void magic132();
+    /// One stack, of either side, drawn at random, is destroyed at once.
+    void magic133();
+    /// One destroyed stack, of either side, drawn at random, comes back at full strength.
+    void magic134();
+    /// After spells 133 and 134 (called by name 3.5 s later): pulling and the spell button come
+    /// back; a side left with nobody on the board ends the battle.
+    void skillActive();
+    /// The spell button's "Mana" state: played while a spell is worn and the mana pays for it,
+    /// stopped otherwise (every frame of a turn).
+    void ManaFlag();
+    /// Hides the notice that names the last spell's effect (called by name).
+    void HideSpellNotice();
+    /// Registers the operations above by name (from Awake).
+    void RegisterMagicOperations();
+    /// Real seconds since the ready spell button last pulsed.
+    float manaPulseTime = 0;
 
 private:
     void FindParts();

@@ -185,6 +185,7 @@ void Match::Update() {
             if (Enemy* e = ActingEnemy(*this); e && pull->particleCurEnemy)
                 pull->particleCurEnemy->SetPosition(e->object().position());
         }
+        ManaFlag();
         // Ring 128 counts real seconds; a paused game (time scale 0) does not lose the turn.
         if (IsWorn(kRingSwitch) && whoseTurn == 0 && !AutoThisTurn) {
             if (PlayerCanGo && t.timeScale > 0) {
