@@ -1,4 +1,5 @@
 #include "app/Game.h"
+#include "app/Autoplay.h"
 
 #include <SDL.h>
 
@@ -66,6 +67,11 @@ int Run(const Options& opt) {
         return 2;
     }
     engine.onFrameStart = [&cloud] { cloud.Pump(); };
+    std::unique_ptr<Autoplay> autoplay;
+    if (opt.autoplay) {
+        autoplay = std::make_unique<Autoplay>(engine, AutoplayOptions::FromEnvironment());
+        autoplay->Install();
+    }
 
     std::string first = opt.firstScene.empty() ? core::AppConfig::Build(engine.dataDir).firstScene : opt.firstScene;
     try {
@@ -116,8 +122,10 @@ int Run(const Options& opt) {
     }
     if (opt.headless) {
         platform::headless::ScriptRunner runner(engine, {});
-        runner.Advance(static_cast<float>(opt.duration));
-        return 0;
+        if (autoplay) autoplay->Run(runner, opt.duration);
+        else runner.Advance(static_cast<float>(opt.duration));
+        engine.ApplicationQuit();
+        return autoplay ? autoplay->ExitCode() : 0;
     }
     // A slow cloud folder must never hold up a frame of the window.
     cloud.SetWaitInPump(false);

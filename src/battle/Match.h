@@ -130,7 +130,7 @@ public:
     /// Back to the map through the loading screen.
     void LoadMap();
     /// The app is closing: the battle time and the clock are written and saved.
-    void OnApplicationQuit();
+    void OnApplicationQuit() override;
     /// Shuffles the points in place and returns them.
     std::vector<platform::Vec2>& VMix(std::vector<platform::Vec2>& points);
 

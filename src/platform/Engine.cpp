@@ -79,6 +79,10 @@ void Engine::ApplicationPause(bool paused) {
     if (scene_) scene_->ApplicationPause(paused);
 }
 
+void Engine::ApplicationQuit() {
+    if (scene_) scene_->ApplicationQuit();
+}
+
 void Engine::Frame(float realDt) {
     inFrame_ = true;
     time.unscaledDeltaTime = realDt;

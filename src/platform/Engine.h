@@ -84,6 +84,8 @@ public:
     void Frame(float realDt);
     /// The window lost or regained focus: the scene hears it as the app pausing.
     void ApplicationPause(bool paused);
+    /// The app is closing: the scene hears it once, so it can write back what it holds.
+    void ApplicationQuit();
 
     /// Called whenever a scene has just been opened (the app installs game hooks here).
     std::function<void(Scene&)> onSceneOpened;

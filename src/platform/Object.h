@@ -52,6 +52,8 @@ public:
     virtual void OnDestroy() {}
     /// The app went to the background (true) or came back (false).
     virtual void OnApplicationPause(bool) {}
+    /// The app is about to close (the window was closed, or a headless run ended).
+    virtual void OnApplicationQuit() {}
     /// Reads the values configured with the scene for this component (before Awake).
     virtual void Configure(const nlohmann::json&) {}
     /// A copy of this component's configuration for a template copy (before Awake of the copy).

@@ -328,6 +328,10 @@ void Scene::ApplicationPause(bool paused) {
     for (auto* c : LiveComponents(*this)) c->OnApplicationPause(paused);
 }
 
+void Scene::ApplicationQuit() {
+    for (auto* c : LiveComponents(*this)) c->OnApplicationQuit();
+}
+
 void Scene::FlushDestroyed() {
     if (!hasDestroyed_) return;
     hasDestroyed_ = false;

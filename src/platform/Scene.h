@@ -110,6 +110,7 @@ public:
     void LateUpdateAll();
     void FlushDestroyed();
     void ApplicationPause(bool paused);
+    void ApplicationQuit();
     /// Tears the scene down: OnDestroy of every component, pending calls dropped.
     void Unload();
 

@@ -476,6 +476,8 @@ int RunWindowed(Engine& engine, const std::string& title) {
                     if (!paced && budget - spent > 0.001) SDL_Delay(static_cast<Uint32>((budget - spent) * 1000));
                 }
             }
+            // The scene writes back what it holds (a battle's clock, the map's state).
+            engine.ApplicationQuit();
         } catch (const std::exception& ex) {
             Log::Write(std::string("The game stopped: ") + ex.what());
             SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), ex.what(), window);
