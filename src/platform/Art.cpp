@@ -511,7 +511,9 @@ Pixels Tile(const std::string& kind) {
         if (kind == "forest") {
             // Crowns cross the tile's edges (wrapped), so a patch of forest reads as one wood.
             const std::array<std::pair<float, float>, 6> trees{{{10, 8}, {42, 4}, {26, 28}, {58, 30}, {10, 48}, {42, 52}}};
-            for (auto [tx, ty] : trees) {
+            for (const auto& tree : trees) {
+                // Plain locals: lambdas cannot capture structured bindings in every compiler.
+                const float tx = tree.first, ty = tree.second;
                 p.Fill(Wrapped([=](float x, float y) { return Painter::Ellipse(x, y, tx + 2, ty + 11, 10, 4); }), Rgba(0, 0, 0, 60), 3);
                 p.Fill(Wrapped([=](float x, float y) { return Painter::RoundRect(x, y, tx - 2, ty + 3, 4, 9, 1); }), Hex(0x6b4a2b));
                 p.Fill(Wrapped([=](float x, float y) { return Painter::Circle(x, y, tx, ty, 11.5f); }), Hex(0x24552a));
