@@ -242,8 +242,8 @@ void Match::DrawMatch() {
     WriteEndKeys(*this);
     CloseBattle(*this, ui ? ui->WindowDraw : nullptr);
     drawMatch = true;
-    // The restart after a draw is free.
-    for (Widget* w : CoinsToSurrenerTxt) SetText(w, "free");
+    // The restart after a draw is free, whatever the coins.
+    for (Widget* w : CoinsToSurrenerTxt) SetTextColor(w, "free", restartTextColor_);
 }
 
 // ---------------------------------------------------------------- restart and surrender
