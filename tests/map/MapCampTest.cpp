@@ -1,0 +1,90 @@
+// The map's pause window and the practice camp that stands in for the bands.
+#include <gtest/gtest.h>
+
+#include "core/GameTimer.h"
+#include "core/SaveStore.h"
+#include "map/OnMapManager.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/Random.h"
+#include "platform/ui/Widget.h"
+
+namespace {
+
+class MapCampTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::Log::SetMuted(true);
+        core::SaveStore::Instance().ResetToDefaults();
+        platform::Random::Seed(5);
+    }
+    platform::Scene& OpenMap() {
+        engine.LoadScene("Map");
+        engine.Frame(0.02f);
+        return *engine.scene();
+    }
+    platform::Engine engine;
+};
+
+TEST_F(MapCampTest, PausingStopsTheClockAndResumingRunsAtOne) {
+    auto& store = core::SaveStore::Instance();
+    store.SetInt("GlobalTime", 100);
+    platform::Scene& s = OpenMap();
+    auto* clock = core::GameTimer::Current();
+    ASSERT_NE(clock, nullptr);
+    auto* map = s.FindComponent<map::OnMapManager>();
+    map->PauseOn();
+    EXPECT_TRUE(s.Widget("PauseWindow")->shown);
+    double before = clock->CurTime;
+    for (int i = 0; i < 100; ++i) engine.Frame(0.02f);
+    EXPECT_DOUBLE_EQ(clock->CurTime, before) << "shop and enemy timers must not run while paused";
+    map->PauseOff();
+    EXPECT_FLOAT_EQ(engine.time.timeScale, 1.f);
+    EXPECT_FALSE(s.Widget("PauseWindow")->shown);
+    for (int i = 0; i < 50; ++i) engine.Frame(0.02f);
+    EXPECT_NEAR(clock->CurTime, before + 1.0, 0.03);
+}
+
+TEST_F(MapCampTest, GoingToTheBackgroundSavesTheClockAndPauses) {
+    core::SaveStore::Instance().SetInt("GlobalTime", 10);
+    platform::Scene& s = OpenMap();
+    for (int i = 0; i < 150; ++i) engine.Frame(0.02f);  // three seconds of play
+    engine.ApplicationPause(true);
+    EXPECT_EQ(core::SaveStore::Instance().GetInt("GlobalTime"), 13);
+    EXPECT_TRUE(s.Widget("PauseWindow")->shown);
+    EXPECT_FLOAT_EQ(engine.time.timeScale, 0.f);
+}
+
+TEST_F(MapCampTest, TheTogglesShowOneButtonOfEachPair) {
+    platform::Scene& s = OpenMap();
+    auto* map = s.FindComponent<map::OnMapManager>();
+    EXPECT_TRUE(s.Widget("SoundBtn0")->shown);
+    EXPECT_FALSE(s.Widget("SoundBtn1")->shown);
+    map->ChangeSounds();
+    EXPECT_FALSE(core::SaveStore::Instance().GetBool("Sounds"));
+    EXPECT_FALSE(s.Widget("SoundBtn0")->shown);
+    EXPECT_TRUE(s.Widget("SoundBtn1")->shown);
+}
+
+TEST_F(MapCampTest, AFightWritesTheBandAndGoesThroughTheLoadingScreen) {
+    auto& store = core::SaveStore::Instance();
+    store.SetInt("CombatType", 2);
+    OpenMap();
+    EXPECT_EQ(store.GetInt("CombatType"), 0) << "the map takes the battle's outcome back to 0";
+    EXPECT_EQ(store.GetInt("Slot_1_Id"), 2) << "a hero without pawns is given recruits";
+    engine.scene()->CallOperation("PracticeCamp.Fight");
+    engine.Frame(0.02f);
+    EXPECT_EQ(engine.scene()->name(), "LoadScene");
+    int enemies = 0;
+    for (int s = 1; s <= 3; ++s) {
+        std::string n = std::to_string(s);
+        if (store.GetInt("Enemy_Slot_" + n + "_quant") > 0) {
+            ++enemies;
+            EXPECT_GT(store.GetInt("Enemy_Slot_" + n + "_id"), 0);
+        }
+    }
+    EXPECT_GE(enemies, 1);
+    EXPECT_GE(store.GetInt("AttackedEnemyLvl"), 1);
+}
+
+}  // namespace
