@@ -315,6 +315,8 @@ void Match::nextTurn() {
         if (ui) {
             Show(ui->WhoseStep[0], false);
             Show(ui->WhoseStep[1], false);
+            // The skip belongs to the player's own turn; the next one offers it again.
+            Show(ui->skipBtn, false);
         }
         enemyNext();
         whoseTurn = 1;

@@ -93,7 +93,10 @@ void Pull::Update() {
     const Vec2 screen = in.PointerPosition();
     mousePos0 = {screen.x, screen.y, 0};
     if (cam) mousePos = cam->ScreenToWorld(screen);
-    if (cursorCancel) cursorCancel->offset = screen;
+    if (cursorCancel) {
+        cursorCancel->offset = screen;
+        Show(cursorCancel, CancelUi && CancelUi->shown);
+    }
 
     // Dragging into the band at the bottom of the screen abandons the aim.
     if (CancelUi && CancelUi->shown && platform::ui::Canvas::kHeight - screen.y < cancelHeight) {

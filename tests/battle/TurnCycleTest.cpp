@@ -126,6 +126,7 @@ TEST_F(TurnCycleTest, AnEarlyOrRestlessTurnChangeOnlyCountsAStep) {
     LetEverythingRest();
     Tap("skipBtn");
     EXPECT_EQ(match->whoseTurn, 1);
+    EXPECT_FALSE(Shown("skipBtn")) << "the enemy's turn cannot be skipped";
 }
 
 TEST_F(TurnCycleTest, AutoBattleSwitchedOnTakesOverTheNextPlayerTurnOnly) {
