@@ -199,6 +199,23 @@ TEST_F(CombatTest, RingOfPlainSteelLeavesOnlyOrdinaryHits) {
     EXPECT_LT(E(2).target.y, 0.f) << "aims at the player's side";
 }
 
+TEST_F(CombatTest, TheSparkRingGainsManaOnAOneInAHundred) {
+    OpenMilitia();
+    match->PlayersSlotId[1] = 130;
+    match->PlayersSlotId[5] = 116;
+    struct Case {
+        int turn, draw, mana;
+    };
+    for (const Case c : {Case{0, 1, 1}, Case{0, 2, 0}, Case{0, 100, 0}, Case{1, 1, 0}}) {
+        match->Mana = 0;
+        match->whoseTurn = c.turn;
+        Random::ClearForced();
+        Random::Force({50, c.draw});
+        Touch(P(1), E(1));
+        EXPECT_EQ(match->Mana, c.mana) << "turn " << c.turn << ", draw " << c.draw;
+    }
+}
+
 TEST_F(CombatTest, AHealerHealsOnlyWhereThereIsSomethingToHeal) {
     OpenMilitia();
     match->whoseTurn = 0;
