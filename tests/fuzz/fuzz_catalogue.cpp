@@ -1,5 +1,7 @@
 // The catalogue loader: a mutated catalogue either loads or is refused with a message; it
-// never crashes. The input replaces one of the five files (chosen by its first byte).
+// never crashes. The input replaces one of the five files (chosen by its first byte). A
+// catalogue that loads has its "none" entries, answers a stray id with entry 0, and goes
+// through the validator, which reports in lines and never throws.
 #include <fstream>
 #include <sstream>
 
@@ -7,6 +9,7 @@
 
 #include "FuzzCheck.h"
 #include "core/Catalogues.h"
+#include "core/Validator.h"
 
 namespace {
 nlohmann::json ReadShipped(const char* file) {
@@ -26,7 +29,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     files[data[0] % 5] = doc;
     try {
         auto c = core::Catalogues::FromJson(files[0], files[1], files[2], files[3], files[4]);
-        (void)c;
+        fuzz::Require(!c.classData.empty() && !c.itemsList.item.empty() && !c.questData.empty(),
+                      "a loaded catalogue has its none entries");
+        for (int id : {-1, 0, 1, 1 << 30, -(1 << 30)}) {
+            fuzz::Require(&c.Class(id) == &c.classData.front() || c.HasClass(id), "a stray class id reads as none");
+            fuzz::Require(&c.Item(id) == &c.itemsList.item.front() || c.HasItem(id), "a stray item id reads as none");
+            (void)c.Quest(id);
+            (void)c.Dialog(id);
+        }
+        for (const auto& problem : core::Validator::CheckCatalogues(c))
+            fuzz::Require(!problem.empty(), "a problem is a line of text");
     } catch (const std::runtime_error& e) {
         fuzz::Require(std::string(e.what()).size() > 0, "a refusal says why");
     }

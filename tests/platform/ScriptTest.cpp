@@ -21,7 +21,8 @@ TEST(ScriptParse, MalformedLinesNameTheirLine) {
     };
     for (Case c : {Case{"wait 1\nfly 2\n", 2}, Case{"# note\n\nwait soon\n", 3}, Case{"tap\n", 1},
                    Case{"expect text A \"unclosed\n", 1}, Case{"wait 1\nexpect colour A red\n", 2},
-                   Case{"drag 1 2 3 4\n", 1}}) {
+                   Case{"drag 1 2 3 4\n", 1}, Case{"wait 1\nwait nan\n", 2}, Case{"wait inf\n", 1},
+                   Case{"press 1e999 2\n", 1}}) {
         SCOPED_TRACE(c.text);
         try {
             ParseScript(c.text);

@@ -1,5 +1,6 @@
 #include "platform/headless/ScriptRunner.h"
 
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <sstream>
@@ -49,8 +50,9 @@ std::vector<std::string> Tokenise(const std::string& line, int number) {
 bool IsNumber(const std::string& s) {
     if (s.empty()) return false;
     char* end = nullptr;
-    std::strtod(s.c_str(), &end);
-    return end && *end == '\0';
+    const double value = std::strtod(s.c_str(), &end);
+    // "nan", "inf" and numbers too large for a double are not times or positions.
+    return end && *end == '\0' && std::isfinite(value);
 }
 
 float Num(const std::string& s) { return static_cast<float>(std::strtod(s.c_str(), nullptr)); }
@@ -125,8 +127,9 @@ void ScriptRunner::Step() {
 }
 
 void ScriptRunner::Advance(float seconds) {
-    int frames = static_cast<int>(seconds / frameTime_ + 0.5f);
-    for (int i = 0; i < frames; ++i) Step();
+    // Counted in double: a long wait must not overflow the frame count.
+    const double frames = std::floor(double(seconds) / frameTime_ + 0.5);
+    for (double i = 0; i < frames; ++i) Step();
 }
 
 bool ScriptRunner::Fail(const ScriptLine& line, const std::string& expected, const std::string& found) {
