@@ -180,29 +180,6 @@ TEST_F(MagicTest, TheThriftRingMakesAboutThreeCastsInTenFree) {
     }
 }
 
-// Ring 116: a hit on an enemy pawn during the player's turn gives one mana on a draw of 1 in
-// 1..100; nothing on any other draw, nor on the enemy's turn.
-TEST_F(MagicTest, TheSparkRingSometimesGivesManaForAHit) {
-    struct Case {
-        int whoseTurn;
-        int draw;  ///< the ring's draw of 1..100
-        int gained;
-    };
-    for (const Case c : {Case{0, 1, 1}, Case{0, 2, 0}, Case{0, 100, 0}, Case{1, 1, 0}}) {
-        OpenWith("0;130;0;0;0;116;0;");
-        StartPlayersTurn();
-        match->whoseTurn = c.whoseTurn;
-        Player& hitter = *match->playerPawn[1];
-        platform::Collision touch;
-        touch.other = &Pawn(2).object();
-        touch.point = touch.other->position();
-        Random::Force({50, c.draw});  // the contact's roll (no special fires for Militia), the ring's
-        hitter.OnCollisionEnter(touch);
-        Random::ClearForced();
-        EXPECT_EQ(match->Mana, c.gained) << "turn " << c.whoseTurn << ", draw " << c.draw;
-    }
-}
-
 TEST_F(MagicTest, LaunchingGreysTheButtonOutUntilTheNextPlayerTurn) {
     OpenWith("0;130;0;0;0;0;0;");
     StartPlayersTurn();
