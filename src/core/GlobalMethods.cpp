@@ -1,5 +1,6 @@
 #include "core/GlobalMethods.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -8,6 +9,8 @@
 
 #include "core/SaveStore.h"
 #include "platform/Engine.h"
+#include "platform/Object.h"
+#include "platform/Scene.h"
 #include "platform/Random.h"
 
 namespace core {
@@ -97,6 +100,34 @@ std::string TwoDigits(long long v) {
     return (v < 0 ? "-" : "") + digits;
 }
 
+/// The quest board's stored lists: entry 0 (written, never read) and the five slots.
+constexpr size_t kQuestEntries = 6;
+using QuestList = std::array<int, kQuestEntries>;
+
+/// Slots 1 to 5 of a stored list "e0;e1;e2;e3;e4;e5;". A missing or unreadable entry reads as 0,
+/// so a board that was never written (the empty text) is five empty slots.
+QuestList ReadQuestList(const std::string& text) {
+    QuestList out{};
+    size_t start = 0;
+    for (size_t entry = 0; entry < kQuestEntries && start <= text.size(); ++entry) {
+        size_t end = text.find(';', start);
+        if (end == std::string::npos) end = text.size();
+        int v = 0;
+        const char* first = text.data() + start;
+        const char* last = text.data() + end;
+        const auto res = std::from_chars(first, last, v);
+        if (entry > 0 && res.ec == std::errc() && res.ptr == last) out[entry] = v;
+        start = end + 1;
+    }
+    return out;
+}
+
+std::string WriteQuestList(const QuestList& list) {
+    std::string text;
+    for (int v : list) text += std::to_string(v) + ";";
+    return text;
+}
+
 }  // namespace
 
 void GlobalMethods::GoNextScene() { platform::Engine::Get().LoadScene(scene); }
@@ -131,8 +162,33 @@ void GlobalMethods::LoseCrystals(int value) {
     store.Save();
 }
 
-void GlobalMethods::GetProgressInQuest(int /*questId*/, int /*value*/) {
-    // The quest board fills this in: it advances the stored quest slots of this kind.
+void GlobalMethods::GetProgressInQuest(int questId, int value) {
+    auto& store = SaveStore::Instance();
+    const QuestList ids = ReadQuestList(store.GetString("AcceptedQuests"));
+    const QuestList targets = ReadQuestList(store.GetString("ValueInQuest"));
+    QuestList progress = ReadQuestList(store.GetString("CurValueInQuest"));
+    for (size_t slot = 1; slot < kQuestEntries; ++slot)
+        if (ids[slot] == questId) {
+            // Progress stops at the target, however large the report.
+            const long long sum = static_cast<long long>(progress[slot]) + value;
+            progress[slot] = static_cast<int>(std::min<long long>(targets[slot], sum));
+        }
+    // All three lists are written back whole, in the board's own format.
+    store.SetString("AcceptedQuests", WriteQuestList(ids));
+    store.SetString("ValueInQuest", WriteQuestList(targets));
+    store.SetString("CurValueInQuest", WriteQuestList(progress));
+    // On the map the board raises its completion alert; other scenes have no board.
+    if (platform::Engine::Exists())
+        if (platform::Scene* scene = platform::Engine::Get().scene()) {
+            platform::Component* board = nullptr;
+            scene->ForEachObject([&](platform::Object& o) {
+                if (board || o.destroyed()) return;
+                if (auto* c = o.GetComponent("OnMapManager"); c && c->HasOperation("HowQuestsComplete"))
+                    board = c;
+            });
+            if (board) board->Call("HowQuestsComplete");
+        }
+    store.Save();
 }
 
 int GlobalMethods::RewardGold(int EnemyLvl) {

@@ -22,7 +22,10 @@ public:
     /// Removes crystals (callers check the balance first); counts `LogLoseFullCryst`; saves.
     static void LoseCrystals(int value);
 
-    /// The one entry through which battles, the forge and coin changes report quest progress.
+    /// The one entry through which battles, the forge and coin changes report quest progress:
+    /// every board slot holding quest `questId` advances by `value`, never past its target; the
+    /// three stored quest lists are rewritten whole, the map's board (when the open scene has
+    /// one) checks for completed quests, and the store is saved.
     static void GetProgressInQuest(int questId, int value);
 
     /// Base coins of a won battle against an enemy of this level, and of a level-up.

@@ -8,6 +8,8 @@
 
 #include "core/GlobalMethods.h"
 #include "core/SaveStore.h"
+#include "platform/Engine.h"
+#include "platform/Object.h"
 #include "platform/Random.h"
 
 using core::GlobalMethods;
@@ -54,6 +56,70 @@ TEST_F(GlobalMethodsCurrency, LossesAreNotCheckedAndHugeGainsDoNotWrap) {
     store.SetInt("Crystal", INT_MIN + 1);
     GlobalMethods::LoseCrystals(10);
     EXPECT_EQ(store.GetInt("Crystal"), INT_MIN);
+}
+
+TEST_F(GlobalMethodsCurrency, QuestProgressStopsAtTheTargetAndRewritesTheWholeBoard) {
+    struct Case {
+        const char* name;
+        const char *ids, *targets, *progress;  // the board before the report
+        int quest, value;
+        const char* progressAfter;
+    };
+    const Case cases[] = {
+        // Slot 1 reaches its target exactly; slot 4 holds the same quest and stops at 15.
+        {"two slots of the reported quest", "0;4;9;2;4;7;", "0;300;6;10;15;4;", "0;280;0;0;3;0;", 4, 50,
+         "0;300;0;0;15;0;"},
+        {"a quest no slot holds", "0;4;9;2;12;7;", "0;300;6;10;15;4;", "0;1;2;3;4;5;", 13, 5, "0;1;2;3;4;5;"},
+        {"a huge report", "0;8;9;2;12;7;", "0;60;6;10;15;4;", "0;59;0;0;0;0;", 8, 2147483647,
+         "0;60;0;0;0;0;"},
+        // Never written (no map has opened yet): five empty slots, nothing to advance.
+        {"no board yet", "", "", "", 8, 100, "0;0;0;0;0;0;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store.SetString("AcceptedQuests", c.ids);
+        store.SetString("ValueInQuest", c.targets);
+        store.SetString("CurValueInQuest", c.progress);
+        GlobalMethods::GetProgressInQuest(c.quest, c.value);
+        EXPECT_EQ(store.GetString("CurValueInQuest"), c.progressAfter);
+        EXPECT_EQ(store.GetString("AcceptedQuests"), *c.ids ? c.ids : "0;0;0;0;0;0;");
+        EXPECT_EQ(store.GetString("ValueInQuest"), *c.targets ? c.targets : "0;0;0;0;0;0;");
+    }
+}
+
+TEST_F(GlobalMethodsCurrency, CoinsReportEarningAndSpendingQuests) {
+    // Quest 8 counts gold earned, quest 10 gold spent; crystals count for neither.
+    store.SetString("AcceptedQuests", "0;8;10;8;3;10;");
+    store.SetString("ValueInQuest", "0;500;500;100;500;20;");
+    store.SetString("CurValueInQuest", "0;0;0;0;0;0;");
+    GlobalMethods::GetGold(120);
+    GlobalMethods::LoseGold(30);
+    GlobalMethods::GetCrystals(7);
+    GlobalMethods::LoseCrystals(7);
+    EXPECT_EQ(store.GetString("CurValueInQuest"), "0;120;30;100;0;20;");
+}
+
+namespace {
+/// Stands in for the map controller's quest board: counts its completion checks.
+class BoardStandIn : public platform::Component {
+public:
+    int checks = 0;
+    void Awake() override { RegisterOperation("HowQuestsComplete", [this] { ++checks; }); }
+};
+}  // namespace
+
+TEST_F(GlobalMethodsCurrency, QuestProgressOnTheMapLetsTheBoardCheckForCompletedQuests) {
+    platform::Engine engine;
+    engine.OpenScene("Board", {{"objects", {{{"name", "Manager"}}}}});
+    auto& board = static_cast<BoardStandIn&>(
+        engine.scene()->Find("Manager")->Attach(std::make_unique<BoardStandIn>(), "OnMapManager"));
+    GlobalMethods::GetProgressInQuest(3, 10);
+    GlobalMethods::GetGold(5);
+    EXPECT_EQ(board.checks, 2);
+
+    // A scene without a board (the battle) reports all the same.
+    engine.OpenScene("Battle", {{"objects", {{{"name", "Match"}}}}});
+    EXPECT_NO_THROW(GlobalMethods::GetProgressInQuest(3, 10));
 }
 
 TEST(GlobalMethodsRules, RewardGoldByLevel) {
