@@ -80,7 +80,14 @@ void MainScreen::GoogleSignUp() {
     if (initialisedHandler_ == 0)
         initialisedHandler_ = cloud.onInitialised.Add([this] { CloudInitializeComplete(); });
     listeningForLoad_ = true;
-    SaveStore::Instance().onLoaded = [this](bool success) { CloudLoadComplete(success); };
+    // Loads asked for before this sign-in (the one every opening of the screen makes while
+    // signed out) report before the service has initialised. Their values are merged all the
+    // same, but the scene load waits for the sign-in's own load: a quick "not signed in" must not
+    // send the player on before a slow cloud copy is in.
+    awaitingInitialisation_ = true;
+    SaveStore::Instance().onLoaded = [this](bool success) {
+        if (!awaitingInitialisation_) CloudLoadComplete(success);
+    };
     cloud.Initialise(true, true);
 }
 
@@ -92,6 +99,7 @@ void MainScreen::loadNext() {
 }
 
 void MainScreen::CloudInitializeComplete() {
+    awaitingInitialisation_ = false;
     auto& cloud = platform::CloudSave::Instance();
     cloud.SignIn(true);
     if (initialisedHandler_ != 0) {

@@ -71,6 +71,7 @@ private:
     bool shownFull_ = false;                ///< "100%" has been shown for a frame
     platform::AsyncLoad* load_ = nullptr;  ///< the engine's load this screen started
     bool listeningForLoad_ = false;
+    bool awaitingInitialisation_ = false;  ///< a first sign-in waits for the service to start
     int initialisedHandler_ = 0;
     /// The start-up problem the player has already closed, so it is shown once a run.
     static inline std::string closedProblem_;

@@ -238,6 +238,35 @@ TEST_F(StartupTest, FirstSignInLoadsTheNextSceneOnceWhateverTheCloudReports) {
     }
 }
 
+TEST_F(StartupTest, FirstSignInWaitsForTheSignInsOwnLoadNotForOneAskedBeforeIt) {
+    // The screen's own load, asked for while signed out, fails at once; the sign-in's load
+    // brings the cloud copy. Only the latter may send the player on.
+    PutCloudCopy(420);
+    cloud().SignOut();
+    struct Report {
+        bool ok, sceneLoadStarted;
+    };
+    std::vector<Report> reports;
+    const int watcher = cloud().onLoaded.Add([&](bool ok, const CloudSave::Document&) {
+        // Runs after the store's own handler, so the screen has already reacted.
+        if (engine->scene() && engine->scene()->name() == "LoadScene")
+            reports.push_back({ok, Screen().SceneLoadStarted()});
+    });
+    engine->LoadScene("LoadScene");
+    EXPECT_TRUE(RunUntilScene("Map", 5)) << "stuck in " << SceneName();
+    cloud().onLoaded.Remove(watcher);
+
+    ASSERT_GE(reports.size(), 2u);
+    EXPECT_FALSE(reports.front().ok) << "the load asked for before the sign-in";
+    EXPECT_FALSE(reports.front().sceneLoadStarted) << "went on without the cloud copy";
+    const auto firstSuccess = std::find_if(reports.begin(), reports.end(), [](const Report& r) { return r.ok; });
+    ASSERT_NE(firstSuccess, reports.end());
+    EXPECT_TRUE(firstSuccess->sceneLoadStarted);
+    EXPECT_EQ(store().GetInt("Coins"), 420);
+    EXPECT_TRUE(store().GetBool("GoogleSign"));
+    EXPECT_EQ(LoggedLines("Loading scene Map"), 1);
+}
+
 TEST_F(StartupTest, CloudLoadResultsShowTheBadgeAndStartTheSceneLoadOnce) {
     struct Case {
         const char* name;
