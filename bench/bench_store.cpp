@@ -166,7 +166,9 @@ BENCHMARK(BM_SaveWithFlush)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveSerialiseOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveSerialiseViaDocument)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveFileWriteOnly)->Unit(benchmark::kMicrosecond);
-// The file is read and parsed on the cloud service's thread: count the CPU of every thread.
+// The file is read and parsed on the cloud service's thread: measured once for the main thread
+// alone (what a frame pays) and once for every thread of the process.
+BENCHMARK(BM_LoadAndMergeFullCloudCopy)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadAndMergeFullCloudCopy)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_ParseCloudCopy)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MergeOnly)->Unit(benchmark::kMicrosecond);

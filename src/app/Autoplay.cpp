@@ -11,6 +11,7 @@
 #include "core/Catalogues.h"
 #include "core/GlobalMethods.h"
 #include "core/SaveStore.h"
+#include "platform/Log.h"
 #include "platform/Random.h"
 #include "platform/Scene.h"
 #include "platform/headless/ScriptRunner.h"
@@ -143,6 +144,9 @@ void Autoplay::OnMatchFrame(platform::Scene& scene) {
             ++battles_;
             std::printf("battle %d: %s, rss %ld kB\n", battles_, r.result, ResidentKb());
             std::fflush(stdout);
+            // The log keeps its recent lines for tests to read (up to a bound); nothing in a
+            // game reads them, so the soak's figures leave them out.
+            platform::Log::Clear();
         }
         if (!Finished()) Press(scene, FindButton(*window, kBackToMap));
         return;
