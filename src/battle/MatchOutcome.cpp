@@ -27,6 +27,8 @@ constexpr int kRingLongHaul = 129;
 /// Ring 129 pays only for battles longer than this many turn steps, this much per enemy unit.
 constexpr int kLongHaulSteps = 20;
 constexpr int kLongHaulCoinsPerUnit = 5;
+/// The forge's ingredients, the item ids a victory's ingredient reward is drawn from.
+constexpr int kFirstIngredient = 1, kLastIngredient = 4;
 /// The victory window shows the experience bar this long after the battle ends.
 constexpr float kDelayedWin = 1.5f;
 constexpr const char* kNoLosses = "No losses";
@@ -107,7 +109,9 @@ void Match::WinMatch() {
     if (tutorialDone) {
         if (IsWorn(kRingPlenty)) {
             PlusGold = 2 * GlobalMethods::RewardGold(EnemyLvl);
-            IngrType = Random::RangeInclusive(1, 5);
+            // Only the four forge ingredients: item 5 is the training sword, a weapon that does
+            // not stack, so a "reward" of a dozen of them would be one sword with a count.
+            IngrType = Random::RangeInclusive(kFirstIngredient, kLastIngredient);
             const int least = EnemyLvl == 1 ? 2 : EnemyLvl;
             IngrValue = Random::RangeInclusive(least, 4 * EnemyLvl);
             CrystRarity = GlobalMethods::RarityRoll(EnemyLvl);
@@ -120,7 +124,7 @@ void Match::WinMatch() {
                     if (EnemyStats[n] && EnemyStats[n]->FullQuant >= 1) units += EnemyStats[n]->FullQuant;
                 PlusGold += kLongHaulCoinsPerUnit * units;
             }
-            IngrType = Random::RangeInclusive(1, 4);
+            IngrType = Random::RangeInclusive(kFirstIngredient, kLastIngredient);
             IngrValue = EnemyLvl == 1 ? Random::RangeInclusive(1, 2) : Random::RangeInclusive(EnemyLvl / 2, 2 * EnemyLvl);
             CrystRarity = IsWorn(kRingProspector) ? GlobalMethods::RarityRoll_121Ring(EnemyLvl)
                                                   : GlobalMethods::RarityRoll(EnemyLvl);

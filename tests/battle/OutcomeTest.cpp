@@ -1,5 +1,7 @@
 // The end of a battle: rewards and losses, the rings that change them, the result windows, the
 // experience bar, the keys handed to the map, the restart and the surrender.
+#include <set>
+
 #include "BattleFixture.h"
 #include "core/GlobalMethods.h"
 
@@ -39,7 +41,7 @@ TEST_F(OutcomeTest, AVictoryPaysByTheBandsLevel) {
         int coins, ingredient, count, crystal, crystals;
     };
     for (const Case& c : {Case{1, "0", {4, 2, 100}, 45, 4, 2, 15, 1}, Case{1, "0", {1, 1, 82}, 45, 1, 1, 11, 1},
-                          Case{2, "0", {3, 1, 83}, 55, 3, 1, 12, 1}, Case{12, "120", {5, 48, 1}, 300, 5, 48, 11, 2},
+                          Case{2, "0", {3, 1, 83}, 55, 3, 1, 12, 1}, Case{12, "120", {4, 48, 1}, 300, 4, 48, 11, 2},
                           Case{12, "120", {1, 12, 100}, 300, 1, 12, 15, 2}}) {
         Fresh();
         StartBattle(c.level, std::string("0;0;0;0;0;") + c.ring + ";0;");
@@ -60,17 +62,27 @@ TEST_F(OutcomeTest, AVictoryPaysByTheBandsLevel) {
     }
 }
 
+// The ingredient is always one of the forge's four, with ring 120 too: item 5 is the training
+// sword, which does not stack.
 TEST_F(OutcomeTest, TheDrawsStayInsideTheirRanges) {
-    for (int seed = 1; seed <= 20; ++seed) {
-        StartBattle(7);
-        Random::Seed(static_cast<uint64_t>(seed));
-        match->WinMatch();
-        EXPECT_GE(Key("RewardIngrId"), 1);
-        EXPECT_LE(Key("RewardIngrId"), 4);
-        EXPECT_GE(Key("RewardIngrValue"), 3);
-        EXPECT_LE(Key("RewardIngrValue"), 14);
-        EXPECT_GE(Key("RewardICrystId"), 11);
-        EXPECT_LE(Key("RewardICrystId"), 15);
+    struct Case {
+        const char* ring;
+        int leastCount, mostCount;
+    };
+    for (const Case c : {Case{"0", 3, 14}, Case{"120", 7, 28}}) {
+        std::set<int> ingredients;
+        for (int seed = 1; seed <= 40; ++seed) {
+            Fresh();
+            StartBattle(7, std::string("0;0;0;0;0;") + c.ring + ";0;");
+            Random::Seed(static_cast<uint64_t>(seed));
+            match->WinMatch();
+            ingredients.insert(Key("RewardIngrId"));
+            EXPECT_GE(Key("RewardIngrValue"), c.leastCount) << "ring " << c.ring;
+            EXPECT_LE(Key("RewardIngrValue"), c.mostCount) << "ring " << c.ring;
+            EXPECT_GE(Key("RewardICrystId"), 11);
+            EXPECT_LE(Key("RewardICrystId"), 15);
+        }
+        EXPECT_EQ(ingredients, (std::set<int>{1, 2, 3, 4})) << "ring " << c.ring;
     }
 }
 
