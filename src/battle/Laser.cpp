@@ -175,7 +175,9 @@ void Laser::Preview() {
         SetText(ui->HealthText[ti], healed < ps->FullHp ? Number(pT) + "/" + Number(healed) : Number(ps->FullHp));
     }
     if (allied && ps->Healing != 0.f) {
-        // An allied healer heals the actor touching it by twice its own damage figure.
+        // An allied healer heals the actor touching it by twice its own damage figure. The heal
+        // layer rises from the actor's prediction, as the text does: starting it from the hit
+        // points of the last count would show a spell's damage of this turn as healed already.
         const float healed = pA + 2 * fdT;
         SetBarValue(ui->HealingSlider[ai], healed);
         SetText(ui->HealthText[ai],
@@ -201,7 +203,7 @@ void Laser::Preview() {
         SelfGlobalNumberPawn = a;
     }
     if (opposing && ps->Counter == 0.f && actor->Vampirism != 0.f) {
-        // The bite heals the actor by its damage figure.
+        // The bite heals the actor by its damage figure, from its prediction as above.
         const float healed = pA + actor->FullDamage;
         SetBarValue(ui->HealingSlider[ai], healed);
         SetText(ui->HealthText[ai],
