@@ -153,14 +153,14 @@ void Match::WinMatch() {
 
     if (tutorialDone && IsWorn(kRingMercy)) {
         // Mercy: half of every slot's losses come back (rounded up), a destroyed stack included.
+        // A stack that kept a single unit gets its half back too: leaving it at 1 would make
+        // keeping one survivor worse than losing the whole stack.
         for (int n = 1; n <= 3; ++n) {
             PawnStats* ps = PlayerStats[static_cast<size_t>(n)];
             if (!ps) continue;
-            if (ps->Quant >= 2) {
+            if (ps->Quant >= 1) {
                 ps->Quant = ps->FullQuant - (ps->FullQuant - ps->Quant) / 2;
                 store.SetInt(SlotKey(n, "_quant"), ps->Quant);
-            } else if (ps->Quant == 1) {
-                store.SetInt(SlotKey(n, "_quant"), 1);
             } else if (ps->FullQuant >= 1) {
                 ps->Quant = ps->FullQuant - ps->FullQuant / 2;
                 store.SetInt(SlotKey(n, "_quant"), ps->Quant);

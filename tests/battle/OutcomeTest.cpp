@@ -136,7 +136,7 @@ TEST_F(OutcomeTest, MercyOnAVictoryGivesBackHalfTheLosses) {
     Pawn(6).Quant = 0;
     match->WinMatch();
     EXPECT_EQ(Key(Quant(1)), 7);
-    EXPECT_EQ(Key(Quant(2)), 1);
+    EXPECT_EQ(Key(Quant(2)), 3) << "one survivor of five gets half of the four lost back";
     EXPECT_EQ(Key(Quant(3)), 3);
     EXPECT_EQ(Key(Id(3)), 3) << "the class stays in its slot";
     EXPECT_EQ(Text("PawnValue1"), "-3");
