@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/Catalogues.h"
 #include "battle/Enemy.h"
 #include "battle/Match.h"
 #include "battle/PawnStats.h"
@@ -26,7 +27,6 @@ using platform::Vec2;
 namespace {
 
 constexpr int kSpellTeleport = 130, kSpellCinders = 131, kSpellRenewal = 132, kSpellDoom = 133, kSpellReturn = 134;
-constexpr int kRingThrift = 119;
 /// With ring 119 a cast is free when a draw of 0..99 falls below this.
 constexpr int kFreeCastChance = 30;
 /// After a spell that destroys or brings back a stack: the acting stack's turn ends this long
@@ -141,7 +141,7 @@ void Match::UseMagic() {
         }
         return;
     }
-    const bool free = IsWorn(kRingThrift) && Random::Range(0, 100) < kFreeCastChance;
+    const bool free = IsWorn(core::ItemIds::kRingThrift) && Random::Range(0, 100) < kFreeCastChance;
     if (!free) MinusManaVoid(needMana);
     switch (spell) {
         case kSpellTeleport: magic130(); break;

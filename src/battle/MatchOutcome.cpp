@@ -20,10 +20,6 @@ using platform::Random;
 
 namespace {
 
-constexpr int kRingPlenty = 120;
-constexpr int kRingProspector = 121;
-constexpr int kRingMercy = 123;
-constexpr int kRingLongHaul = 129;
 /// Ring 129 pays only for battles longer than this many turn steps, this much per enemy unit.
 constexpr int kLongHaulSteps = 20;
 constexpr int kLongHaulCoinsPerUnit = 5;
@@ -107,7 +103,7 @@ void Match::WinMatch() {
 
     const bool tutorialDone = store.GetInt("Training") > 9;
     if (tutorialDone) {
-        if (IsWorn(kRingPlenty)) {
+        if (IsWorn(core::ItemIds::kRingPlenty)) {
             PlusGold = 2 * GlobalMethods::RewardGold(EnemyLvl);
             // Only the four forge ingredients: item 5 is the training sword, a weapon that does
             // not stack, so a "reward" of a dozen of them would be one sword with a count.
@@ -118,7 +114,7 @@ void Match::WinMatch() {
             CrystValue = 2;
         } else {
             PlusGold = GlobalMethods::RewardGold(EnemyLvl);
-            if (IsWorn(kRingLongHaul) && GameStep > kLongHaulSteps) {
+            if (IsWorn(core::ItemIds::kRingLongHaul) && GameStep > kLongHaulSteps) {
                 int units = 0;
                 for (size_t n = 1; n <= 3; ++n)
                     if (EnemyStats[n] && EnemyStats[n]->FullQuant >= 1) units += EnemyStats[n]->FullQuant;
@@ -126,7 +122,7 @@ void Match::WinMatch() {
             }
             IngrType = Random::RangeInclusive(kFirstIngredient, kLastIngredient);
             IngrValue = EnemyLvl == 1 ? Random::RangeInclusive(1, 2) : Random::RangeInclusive(EnemyLvl / 2, 2 * EnemyLvl);
-            CrystRarity = IsWorn(kRingProspector) ? GlobalMethods::RarityRoll_121Ring(EnemyLvl)
+            CrystRarity = IsWorn(core::ItemIds::kRingProspector) ? GlobalMethods::RarityRoll_121Ring(EnemyLvl)
                                                   : GlobalMethods::RarityRoll(EnemyLvl);
             CrystValue = 1;
         }
@@ -151,7 +147,7 @@ void Match::WinMatch() {
             if (Values[k]) Show(Values[k]->parent ? Values[k]->parent : Values[k], false);
     }
 
-    if (tutorialDone && IsWorn(kRingMercy)) {
+    if (tutorialDone && IsWorn(core::ItemIds::kRingMercy)) {
         // Mercy: half of every slot's losses come back (rounded up), a destroyed stack included.
         // A stack that kept a single unit gets its half back too: leaving it at 1 would make
         // keeping one survivor worse than losing the whole stack.
@@ -205,7 +201,7 @@ void Match::LoseMatch() {
     WriteEndKeys(*this);
     CloseBattle(*this, ui ? ui->WindowLose : nullptr);
     enemyWon = true;
-    const bool mercy = IsWorn(kRingMercy);
+    const bool mercy = IsWorn(core::ItemIds::kRingMercy);
     for (int n = 1; n <= 3; ++n) {
         const auto i = static_cast<size_t>(n);
         if (const PawnStats* e = EnemyStats[i])
@@ -255,7 +251,7 @@ void Match::DrawMatch() {
 void Match::restartMatch() {
     auto& store = core::SaveStore::Instance();
     if (store.GetInt("Coins") < CoinsToRestart) return;
-    if (!IsWorn(kRingMercy)) {
+    if (!IsWorn(core::ItemIds::kRingMercy)) {
         for (int n = 1; n <= 3; ++n) {
             const PawnStats* ps = PlayerStats[static_cast<size_t>(n)];
             store.SetInt(SlotKey(n, "_quant"), ps ? ps->FullQuant : 0);

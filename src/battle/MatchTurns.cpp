@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/Catalogues.h"
 #include "battle/Enemy.h"
 #include "battle/Match.h"
 #include "battle/PawnStats.h"
@@ -33,11 +34,6 @@ constexpr float kSpecialCooldown = 1.f;
 constexpr float kSwitchBannerOff = 0.8f, kSwitchCountdownShown = 1.f, kSwitchTime = 4.f;
 constexpr int kMaxMana = 5;
 
-constexpr int kRingSkip = 118;
-constexpr int kRingPlayerStarts = 122;
-constexpr int kRingFullMana = 124;
-constexpr int kRingNoMana = 126;
-constexpr int kRingSwitch = 128;
 
 void Marker(platform::Object* marker, bool shown) {
     if (marker && marker->activeSelf() != shown) marker->SetActive(shown);
@@ -74,7 +70,7 @@ void ShowSwitchButtons(Match& m, bool shown) {
 }
 
 void StartSwitchCountdown(Match& m) {
-    if (!m.IsWorn(kRingSwitch) || m.AutoThisTurn) return;
+    if (!m.IsWorn(core::ItemIds::kRingSwitch) || m.AutoThisTurn) return;
     ShowSwitchButtons(m, true);
     m.TurnTime = 0;
     m.PlayerCanGo = true;
@@ -187,7 +183,7 @@ void Match::Update() {
         }
         ManaFlag();
         // Ring 128 counts real seconds; a paused game (time scale 0) does not lose the turn.
-        if (IsWorn(kRingSwitch) && whoseTurn == 0 && !AutoThisTurn) {
+        if (IsWorn(core::ItemIds::kRingSwitch) && whoseTurn == 0 && !AutoThisTurn) {
             if (PlayerCanGo && t.timeScale > 0) {
                 TurnTime += t.unscaledDeltaTime;
                 if (TurnTime > kSwitchBannerOff && ui) Show(ui->WhoseStep[0], false);
@@ -328,8 +324,8 @@ void Match::nextTurn() {
 }
 
 void Match::playerNext() {
-    if (!IsWorn(kRingNoMana)) PlusManaVoid(0, 2);
-    if (IsWorn(kRingSkip) && !AutoThisTurn && ui) Show(ui->skipBtn, true);
+    if (!IsWorn(core::ItemIds::kRingNoMana)) PlusManaVoid(0, 2);
+    if (IsWorn(core::ItemIds::kRingSkip) && !AutoThisTurn && ui) Show(ui->skipBtn, true);
     if (WornSpell() != 0) SpellButton(*this, true);
     CurPlayersPawn = NextSlot(CurPlayersPawn, playerAlive);
     WhoCanBeHealed();
@@ -390,7 +386,7 @@ void Match::hideWhoseSteps() {
 void Match::FirstTurn() {
     whoAlive();
     if (ui) ui->HideAllMessage();
-    if (IsWorn(kRingFullMana)) PlusManaVoid(kMaxMana, kMaxMana);
+    if (IsWorn(core::ItemIds::kRingFullMana)) PlusManaVoid(kMaxMana, kMaxMana);
     if (whoseTurn != -1) return;
 
     auto& store = core::SaveStore::Instance();
@@ -407,7 +403,7 @@ void Match::FirstTurn() {
     if (MatchOver) return;
 
     EnemyLvl = store.GetInt("AttackedEnemyLvl");
-    const int starter = IsWorn(kRingPlayerStarts) ? 0 : platform::Random::Range(0, 2);
+    const int starter = IsWorn(core::ItemIds::kRingPlayerStarts) ? 0 : platform::Random::Range(0, 2);
     CurPlayersPawn = DrawStartSlot(playerAlive);
     CurEnemysPawn = DrawStartSlot(enemyAlive);
     if (ui) Show(ui->WhoseStep[starter == 0 ? 0 : 1], true);
@@ -415,7 +411,7 @@ void Match::FirstTurn() {
 
     if (starter == 0) {
         playerNext();
-        if (!IsWorn(kRingFullMana) && !IsWorn(kRingNoMana)) PlusManaVoid(0, 2);
+        if (!IsWorn(core::ItemIds::kRingFullMana) && !IsWorn(core::ItemIds::kRingNoMana)) PlusManaVoid(0, 2);
         whoseTurn = 0;
         canChangeStep = true;
         ActivatePlayer(*this);

@@ -1,3 +1,4 @@
+#include "core/Catalogues.h"
 #include "battle/PawnController.h"
 
 #include <algorithm>
@@ -41,9 +42,6 @@ constexpr float kOnTarget = 5.f;
 constexpr float kLaunchCountdown = 3.f;
 /// A healer heals instead of attacking on a draw of 1..100 at most this.
 constexpr int kHealChoice = 39;
-constexpr int kRingMana = 116;
-constexpr int kRingNoSpecials = 127;
-constexpr int kRingNoMana = 126;
 
 }  // namespace
 
@@ -145,7 +143,7 @@ void PawnController::BeginComputerTurn() {
     const auto& wounded = PlayerSide() ? match->canHealPlayerNum : match->canHealEnemyNum;
     bool heal = false;
     if (stats->Healing != 0.f && !wounded.empty())
-        heal = Random::RangeInclusive(1, 100) <= kHealChoice && !match->IsWorn(kRingNoSpecials);
+        heal = Random::RangeInclusive(1, 100) <= kHealChoice && !match->IsWorn(core::ItemIds::kRingNoSpecials);
     if (heal)
         AimAtAlly();
     else
@@ -332,7 +330,7 @@ void PawnController::ContactRules(platform::Object& other, int roll) {
     const bool otherTurn = match->whoseTurn == 1 - OwnTurn();
     const bool opponent = tag == OtherTag();
 
-    if (match->IsWorn(kRingNoSpecials)) {
+    if (match->IsWorn(core::ItemIds::kRingNoSpecials)) {
         // Plain steel: every touch of an opponent on the own turn is an ordinary hit.
         if (opponent && ownTurn) {
             core::Vibr::Vibrate_30();
@@ -398,7 +396,7 @@ void PawnController::ContactRules(platform::Object& other, int roll) {
         UseSpecial();
     }
 
-    if (PlayerSide() && opponent && ownTurn && match->IsWorn(kRingMana) && !match->IsWorn(kRingNoMana)) {
+    if (PlayerSide() && opponent && ownTurn && match->IsWorn(core::ItemIds::kRingMana) && !match->IsWorn(core::ItemIds::kRingNoMana)) {
         if (Random::RangeInclusive(1, 100) == 1) match->PlusManaVoid(1, 1);
     }
 }
