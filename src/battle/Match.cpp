@@ -128,6 +128,7 @@ void Match::Start() {
         for (size_t n = 1; n <= 3; ++n) {
             const auto& cls = ClassOf(Slot[n]);
             SetPicture(ui->MyArmyImage[n], cls.Front);
+            ShowEmptySlot(ui->MyArmyImage[n], Quant[n] <= 0);
             Widget* text = ui->MyArmyText[n];
             if (Quant[n] <= 0) {
                 Show(text, false);
@@ -232,7 +233,8 @@ void Match::ShowPreBattle() {
         const auto i = static_cast<size_t>(n);
         const int count = store.GetInt("Enemy_Slot_" + std::to_string(n) + "_quant");
         const auto& cls = ClassOf(store.GetInt("Enemy_Slot_" + std::to_string(n) + "_id"));
-        SetPicture(ui->EnemyArmyImage[i], count > 0 ? cls.Front : ClassOf(0).Front);
+        SetPicture(ui->EnemyArmyImage[i], cls.Front);
+        ShowEmptySlot(ui->EnemyArmyImage[i], count <= 0);
         Show(ui->EnemyArmyText[i], count > 0);
         SetText(ui->EnemyArmyText[i], GlobalMethods::GetSuffixValue(static_cast<float>(count)));
     }
@@ -310,6 +312,7 @@ void Match::CountRewards() {
     PlusExp = tutorialDone ? 15 * EnemyLvl : 3;
     CoinsToRestart = tutorialDone ? 100 * EnemyLvl : 0;
     const int room = (innerExp.empty() ? 0 : innerExp.back()) - store.GetInt("Experience");
+    // Experience already past the top (an old or merged save) earns nothing, and loses nothing.
     PlusExp = std::max(0, std::min(PlusExp, room));
 }
 
@@ -376,7 +379,10 @@ void Match::StartMatch() {
 
     platform::Engine::Get().time.timeScale = static_cast<float>(TimeScaleIntInGame);
     SetClockScale(TimeScaleIntInGame);
-    InnerWinExp = store.GetInt("Experience") + PlusExp;
+    // The bar fills to the experience the victory leaves. Experience past the top is lowered to
+    // it just below, so the bar's goal starts from there too: a goal above the top could never
+    // be reached, and the victory window would never offer the way back to the map.
+    InnerWinExp = std::min(store.GetInt("Experience"), innerExp.empty() ? 0 : innerExp.back()) + PlusExp;
     CountLevel();
     // A battle is under way: should the app die now, the map counts it as lost.
     store.SetInt("CombatType", 1);

@@ -90,6 +90,12 @@ void PawnStats::getStartHp() {
         if (ui) {
             Show(ui->BarObj[static_cast<size_t>(GlobalSlot)], false);
             Show(ui->GlobalSizeOnCard[static_cast<size_t>(GlobalSlot)], false);
+            // The card of an empty slot reads as empty, and a tap on it opens no statistics
+            // of a stack that is not there.
+            ShowEmptySlot(
+                isMyPawn ? ui->PlayersIcon[static_cast<size_t>(Slot)] : ui->EnemysIcon[static_cast<size_t>(Slot)],
+                true);
+            if (Widget* card = ui->GlobalCards[static_cast<size_t>(GlobalSlot)]) card->interactable = false;
         }
         object().SetActive(false);
         return;

@@ -55,6 +55,13 @@ void SetBarRange(Widget* w, float max, float value) {
     SetBarValue(w, value);
 }
 
+void ShowEmptySlot(Widget* portrait, bool empty) {
+    if (!portrait) return;
+    Show(portrait, !empty);
+    if (portrait->parent)
+        if (Widget* label = portrait->parent->Find("Empty")) Show(label, empty);
+}
+
 void WidgetNames::Configure(const json& widgets) {
     if (!widgets.is_null() && !widgets.is_object()) throw std::runtime_error("\"widgets\" must map field names to paths");
     if (widgets.is_object()) names_ = widgets;

@@ -33,6 +33,9 @@ void Play(Widget* w, const std::string& state);
 void SetBarRange(Widget* w, float max, float value);
 /// Sets a bar's value within its range.
 void SetBarValue(Widget* w, float value);
+/// An army slot without units looks empty: its portrait gives way to the "Empty" label of the
+/// same tile or card, when the scene gives one. With `empty` false the portrait is back.
+void ShowEmptySlot(Widget* portrait, bool empty);
 
 /// The widget names a component's scene entry gives under "widgets": a field name maps to one
 /// path ("Panel/Button") or to a list of paths (entry k of a per-slot or per-pawn array; "" for

@@ -117,6 +117,24 @@ TEST_F(MatchSetupTest, AVictoryBringsFifteenPerEnemyLevelButNeverPassesTheTop) {
     }
 }
 
+TEST_F(MatchSetupTest, AVictoryAtTheTopEndsAtTheTopAndLeadsBackToTheMap) {
+    // One point below the top gains that point; past the top (an old save) gains nothing and
+    // keeps nothing above it. Either way the bar reaches its goal and the map button comes.
+    for (int experience : {11254, 11255 + 400}) {
+        SCOPED_TRACE(experience);
+        store().SetInt("Experience", experience);
+        OpenLoaded();
+        Tap("StartButton");
+        match->CancelInvoke("FirstTurn");
+        EXPECT_EQ(match->InnerWinExp, Top());
+        match->WinMatch();
+        Advance(4.f);
+        EXPECT_EQ(store().GetInt("Experience"), Top());
+        EXPECT_EQ(Text("lvlText"), "Lvl: 10 (MAX)");
+        EXPECT_TRUE(Shown("OnMapBtn"));
+    }
+}
+
 TEST_F(MatchSetupTest, TheRestartPriceShowsTheCoinsOwnedAndWarnsWhenShort) {
     struct Case {
         int coins;
@@ -163,6 +181,19 @@ TEST_F(MatchSetupTest, ThePreBattleScreenShowsBothArmiesAndWhatIsAtStake) {
     EXPECT_EQ(Text("EnemyArmyText1"), "4");
     EXPECT_FALSE(W("EnemyArmyText2")->shown);
     EXPECT_EQ(W("EnemyArmyImage3")->picture, core::Catalogues::Get().Class(6).Front);
+    // A slot without units shows an empty tile, whatever class its key names.
+    struct Tile {
+        const char* tile;
+        const char* portrait;
+        bool empty;
+    };
+    for (Tile t : {Tile{"MyTile1", "MyArmyImage1", false}, Tile{"MyTile2", "MyArmyImage2", false},
+                   Tile{"MyTile3", "MyArmyImage3", true}, Tile{"EnemyTile1", "EnemyArmyImage1", false},
+                   Tile{"EnemyTile2", "EnemyArmyImage2", true}, Tile{"EnemyTile3", "EnemyArmyImage3", false}}) {
+        SCOPED_TRACE(t.tile);
+        EXPECT_EQ(W(t.portrait)->shown, !t.empty);
+        EXPECT_EQ(W(std::string(t.tile) + "/Empty")->shown, t.empty);
+    }
     EXPECT_EQ(Text("HeroLevelText"), "Hero level 3");
     EXPECT_EQ(Text("WinExpText"), "+60 exp");
     EXPECT_EQ(Text("RestartPriceText"), "400 coins");

@@ -32,6 +32,11 @@ TEST_F(PawnStatsTest, AnEmptySlotIsDeadHiddenAndHasNoHitPoints) {
         EXPECT_EQ(ps.CurHp, 0);
         EXPECT_EQ(ps.FullHp, 0);
         EXPECT_EQ(ps.FullDamage, 0) << "no damage figure for an empty slot";
+        // Its card reads as empty and opens no statistics.
+        const std::string card = "Card" + std::to_string(g);
+        EXPECT_FALSE(W(card + "/" + (g > 3 ? "PlayersIcon" : "EnemysIcon") + std::to_string(ps.Slot))->shown);
+        EXPECT_TRUE(W(card + "/Empty")->shown);
+        EXPECT_FALSE(W(card)->interactable);
     }
     for (int g : {2, 3, 4, 6}) {
         SCOPED_TRACE(g);
@@ -39,7 +44,15 @@ TEST_F(PawnStatsTest, AnEmptySlotIsDeadHiddenAndHasNoHitPoints) {
         EXPECT_TRUE(Pawn(g).object().activeSelf());
         EXPECT_GT(Pawn(g).FullHp, 0);
         EXPECT_GT(Pawn(g).FullDamage, 0);
+        const std::string card = "Card" + std::to_string(g);
+        EXPECT_FALSE(W(card + "/Empty")->shown);
+        EXPECT_TRUE(W(card)->interactable);
     }
+    match->StartMatch();
+    Tap("Card5");
+    EXPECT_FALSE(W("StatsWindow")->shown) << "the empty card cannot be pressed";
+    Tap("Card4");
+    EXPECT_TRUE(W("StatsWindow")->shown);
 }
 
 TEST_F(PawnStatsTest, TheHitPointBonusMultipliesWithTheCountForThePlayerOnly) {

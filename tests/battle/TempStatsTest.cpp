@@ -157,6 +157,69 @@ TEST_F(TempStatsTest, TheRecordsKeepTheLargestHitOfEachSide) {
     EXPECT_EQ(store().GetInt("LogMaxGivedDamage"), 20) << "hits on the player's side are not damage given";
 }
 
+/// Quests on the board, one per kind given, each far from its target; `Progress` reads them.
+class TempStatsQuestTest : public TempStatsTest {
+protected:
+    void Board(std::initializer_list<int> kinds) {
+        std::string ids = "0;", targets = "0;", progress = "0;";
+        for (int k : kinds) {
+            ids += std::to_string(k) + ";";
+            targets += "9999;";
+            progress += "0;";
+        }
+        store().SetString("AcceptedQuests", ids);
+        store().SetString("ValueInQuest", targets);
+        store().SetString("CurValueInQuest", progress);
+        kinds_ = kinds;
+    }
+    int Progress(int kind) const {
+        const std::string list = store().GetString("CurValueInQuest");
+        size_t from = 0;
+        for (size_t entry = 0; entry <= kinds_.size(); ++entry) {
+            const size_t semi = list.find(';', from);
+            if (entry > 0 && kinds_.begin()[entry - 1] == kind) return std::stoi(list.substr(from, semi - from));
+            from = semi + 1;
+        }
+        return -1;
+    }
+    std::vector<int> kinds_;
+};
+
+TEST_F(TempStatsQuestTest, HealingDoneAndDamageGivenCountOnlyWhatTheBarMoved) {
+    Board({2, 3});
+    mine().TempHp(-25);
+    EXPECT_EQ(Progress(3), 0) << "damage taken is not damage given";
+    mine().TempHp(12);
+    EXPECT_EQ(Progress(2), 12);
+    mine().TempHp(50);  // 87 of 100: only 13 heal
+    EXPECT_EQ(Progress(2), 25);
+    theirs().TempHp(-30.8f);
+    EXPECT_EQ(Progress(3), 30);
+    theirs().TempHp(-500);  // 69.2 were left
+    EXPECT_EQ(Progress(3), 99);
+    theirs().TempHp(-20);  // already down this turn
+    EXPECT_EQ(Progress(3), 99);
+    Health(2).TempHp(-5);
+    Health(2).TempHp(3);
+    EXPECT_EQ(Progress(3), 104);
+    EXPECT_EQ(Progress(2), 25) << "healing the enemy is no healing done";
+}
+
+TEST_F(TempStatsQuestTest, UnitsLostCountForTheirClassOnEitherSide) {
+    Board({11, 12, 9});
+    SetArmies({{{7, 4}, {0, 0}, {0, 0}}}, {{{10, 3}, {1, 5}, {0, 0}}});
+    OpenLoaded();
+    match->StartMatch();
+    Health(4).TempHp(-1.5f * Health(4).OnePawnHp);  // 2.5 units left: one lost
+    EXPECT_EQ(Progress(11), 1);
+    Health(4).TempHp(Health(4).OnePawnHp);  // one back: nothing counted
+    EXPECT_EQ(Progress(11), 1);
+    theirs().TempHp(-10000);
+    EXPECT_EQ(Progress(12), 3);
+    Health(2).TempHp(-10000);
+    EXPECT_EQ(Progress(9), 0) << "no quest counts that class";
+}
+
 TEST_F(TempStatsTest, AStackCountedAtZeroUnitsDiesTwoSecondsLater) {
     engine.vibrator->Clear();
     theirs().TempHp(-100);
