@@ -152,6 +152,8 @@ public:
     bool MatchStarted() const { return started_; }
 
     // ---- turn cycle
+    /// Works a stack's damage figure out again from its units (after a count or a revival).
+    void RefreshDamage(PawnStats& ps);
     /// Every frame: the specials cooldown, the turn markers, ring 128's countdown, the acting
     /// pawn's global number, rest detection and, after a victory, the experience bar.
     void Update() override;

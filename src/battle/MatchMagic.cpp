@@ -318,16 +318,7 @@ void Match::magic134() {
     ts.TakeDamageTxtHide();
     ts.QuantFullDamage = 0;
     // Its damage figure counts its units again (the preview and the cards read it).
-    const size_t slot = static_cast<size_t>(ps.Slot);
-    PawnController* controller = nullptr;
-    if (ps.isMyPawn)
-        controller = playerPawn[slot];
-    else
-        controller = enemyPawn[slot];
-    if (controller)
-        controller->GetRealDamage();
-    else
-        ps.FullDamage = ps.RealDamage();
+    RefreshDamage(ps);
 
     if (ps.IconRender) ps.IconRender->picture = ps.icon;
     if (ui) {

@@ -238,16 +238,7 @@ void Match::CountDamage() {
         if (!ts || !ps || !ps->object().activeInHierarchy()) continue;
         ts->TakeDamage();
         ts->DamagePawnAnim();
-        const size_t slot = static_cast<size_t>(ps->Slot);
-        PawnController* controller = nullptr;
-        if (ps->isMyPawn)
-            controller = playerPawn[slot];
-        else
-            controller = enemyPawn[slot];
-        if (controller)
-            controller->GetRealDamage();
-        else
-            ps->FullDamage = ps->RealDamage();
+        RefreshDamage(*ps);
     }
     canDmg = false;
     int change = 0;
@@ -507,6 +498,16 @@ void Match::PlusManaVoid(int min, int max) {
     Mana = std::min(Mana + gain, kMaxMana);
     if (!ui) return;
     for (size_t k = 1; k < ui->ManaObj.size(); ++k) Show(ui->ManaObj[k], Mana >= static_cast<int>(k));
+}
+
+void Match::RefreshDamage(PawnStats& ps) {
+    const size_t slot = static_cast<size_t>(ps.Slot);
+    PawnController* controller = ps.isMyPawn ? static_cast<PawnController*>(playerPawn[slot])
+                                             : static_cast<PawnController*>(enemyPawn[slot]);
+    if (controller)
+        controller->GetRealDamage();
+    else
+        ps.FullDamage = ps.RealDamage();
 }
 
 }  // namespace battle

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "platform/CloudSave.h"
+#include "TempFiles.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
 
@@ -21,29 +22,11 @@ namespace fs = std::filesystem;
 using core::SaveStore;
 using Json = nlohmann::ordered_json;
 
-struct TempFolder {
-    fs::path path;
-    TempFolder() {
-        char pattern[] = "/tmp/rpg-store-XXXXXX";
-        path = ::mkdtemp(pattern);
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    std::string str() const { return path.string(); }
+struct TempFolder : testfiles::TempFolder {
+    TempFolder() : testfiles::TempFolder("rpg-store") {}
 };
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteFile(const fs::path& p, const std::string& text) {
-    std::ofstream(p, std::ios::binary | std::ios::trunc) << text;
-}
+using testfiles::ReadFile;
+using testfiles::WriteFile;
 
 std::vector<fs::path> BrokenFiles(const fs::path& dir) {
     std::vector<fs::path> found;
