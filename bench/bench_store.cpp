@@ -132,18 +132,21 @@ void BM_LoadAndMergeFullCloudCopy(benchmark::State& state) {
     if (!merged || store.GetInt("Coins") == 0) state.SkipWithError("the merge did not happen");
 }
 
-/// The reading half of a load: the cloud copy's text to a document.
-void BM_ParseCloudCopy(benchmark::State& state) {
+/// The reading half of a load: the cloud copy's text to a document, by the game's reader and by
+/// the JSON library alone.
+void ParseCloudCopy(benchmark::State& state, bool library) {
     platform::CloudSave cloud;
     core::SaveStore other(cloud);
     FillLikeALateGame(other);
     std::string text;
     other.SerialiseDocument(text);
     for (auto _ : state) {
-        auto doc = nlohmann::ordered_json::parse(text, nullptr, false);
+        auto doc = library ? nlohmann::ordered_json::parse(text, nullptr, false) : platform::ParseJsonDocument(text);
         benchmark::DoNotOptimize(doc.is_discarded());
     }
 }
+void BM_ParseCloudCopy(benchmark::State& state) { ParseCloudCopy(state, false); }
+void BM_ParseCloudCopyViaLibrary(benchmark::State& state) { ParseCloudCopy(state, true); }
 
 void BM_MergeOnly(benchmark::State& state) {
     platform::CloudSave cloud;
@@ -171,5 +174,6 @@ BENCHMARK(BM_SaveFileWriteOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadAndMergeFullCloudCopy)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadAndMergeFullCloudCopy)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_ParseCloudCopy)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ParseCloudCopyViaLibrary)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MergeOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -2,8 +2,12 @@
 # Soak run: BATTLES automatic battles back to back (default 500) in one headless session of the
 # game built with AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer (build-soak/).
 # Fails when a sanitizer reports anything (a leak at exit included), when a battle gets stuck
-# or the session ends early, or when the resident memory grows between battle 50 and the last
-# battle by more than the margin (MARGIN_KB, default 2048 kB).
+# or the session ends early, or when the memory the game holds grows between battle 50 and the
+# last battle by more than HEAP_MARGIN_KB (default 256 kB). That is the heap in use as the
+# sanitizer counts it: the resident memory of a sanitizer build grows by itself (its allocator
+# keeps freed memory back and never gives it to the system), so it is printed but not judged.
+# With RSS_BUILD=DIR (a build without sanitizers) the same battles run there too, and its
+# resident memory must not grow by more than RSS_MARGIN_KB (default 1024 kB).
 #   scripts/soak.sh [BATTLES] [SCALE]
 # SCALE is how many times faster than real time a battle runs at its top speed (default 20).
 # SOAK_BUILD=DIR uses the game of another sanitizer build (CI: build-asan) instead of building
@@ -13,7 +17,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 battles=${1:-500}
 scale=${2:-20}
-margin=${MARGIN_KB:-2048}
+heap_margin=${HEAP_MARGIN_KB:-256}
+rss_margin=${RSS_MARGIN_KB:-1024}
 from=${FROM:-50}
 build=${SOAK_BUILD:-build-soak}
 if [ "$battles" -le "$from" ]; then
@@ -31,8 +36,8 @@ dir=$(mktemp -d /tmp/rpg-soak-XXXXXX)
 trap 'rm -rf "$dir"' EXIT
 log=$build/soak.log
 err=$build/soak.err
-# A small quarantine, so that freed memory is reused within the first battles and the figures
-# show what the game holds, not what the sanitizer keeps back.
+# A moderate quarantine (freed memory held back to catch a use after free) keeps the sanitizer
+# build's resident memory modest.
 export ASAN_OPTIONS=detect_leaks=1:quarantine_size_mb=16:malloc_context_size=20
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 start=$(date +%s)
@@ -55,27 +60,48 @@ if grep -q "stuck" "$log"; then
   grep "stuck" "$log" >&2
   fail=1
 fi
-python3 - "$log" "$battles" "$from" "$margin" "$elapsed" <<'PY' || fail=1
+
+# judge LOG WHAT MARGIN LABEL: WHAT is rss or heap.
+judge() {
+  python3 - "$1" "$2" "$3" "$4" "$battles" "$from" <<'PY'
 import re, sys
-log, battles, start, margin, elapsed = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4]), sys.argv[5]
-rss, results = {}, {}
+log, what, margin, label, battles, start = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4], int(sys.argv[5]), int(sys.argv[6])
+mem, results = {}, {}
 for line in open(log):
-    m = re.match(r"battle (\d+): (\w+), rss (\d+) kB", line)
+    m = re.match(r"battle (\d+): (\w+), rss (\d+) kB, heap (\d+) kB", line)
     if m:
-        rss[int(m[1])] = int(m[3])
+        mem[int(m[1])] = dict(rss=int(m[3]), heap=int(m[4]))[what]
         results[m[2]] = results.get(m[2], 0) + 1
-done = max(rss) if rss else 0
+done = max(mem) if mem else 0
 if done < battles:
-    sys.exit(f"soak: only {done} of {battles} battles ended")
+    sys.exit(f"soak: {label}: only {done} of {battles} battles ended")
 marks = sorted({1, 10, start, *range(100, battles + 1, 100), battles})
-print("soak: resident memory by battle: " + ", ".join(f"{b}: {rss[b]} kB" for b in marks if b in rss))
-peak = max(rss[b] for b in range(start, battles + 1))
-growth = rss[battles] - rss[start]
-print(f"soak: {battles} battles in {elapsed} s ({', '.join(f'{n} {r}' for r, n in sorted(results.items()))}); "
-      f"memory from battle {start} to {battles}: {growth:+d} kB (peak {peak - rss[start]:+d} kB), margin {margin} kB")
-if growth > margin or peak - rss[start] > 2 * margin:
-    sys.exit("soak: memory grows from battle to battle")
+print(f"soak: {label}, {what} by battle: " + ", ".join(f"{b}: {mem[b]} kB" for b in marks if b in mem))
+growth = mem[battles] - mem[start]
+peak = max(mem[b] for b in range(start, battles + 1)) - mem[start]
+print(f"soak: {label}: {battles} battles ({', '.join(f'{n} {r}' for r, n in sorted(results.items()))}); "
+      f"{what} from battle {start} to {battles}: {growth:+d} kB (highest {peak:+d} kB)"
+      + (f", margin {margin} kB" if margin >= 0 else ", not judged"))
+if margin >= 0 and (growth > margin or peak > 2 * margin):
+    sys.exit(f"soak: {label}: {what} grows from battle to battle")
 PY
+}
+judge "$log" heap "$heap_margin" "sanitizer build" || fail=1
+judge "$log" rss -1 "sanitizer build" || fail=1
+echo "soak: sanitizer build: $battles battles in $elapsed s"
+
+if [ -n "${RSS_BUILD:-}" ]; then
+  cmake --build "$RSS_BUILD" -j"${BUILD_JOBS:-6}" --target rpg >/dev/null
+  plain="$RSS_BUILD/soak.log"
+  rm -rf "$dir"/*
+  RPG_AUTOPLAY_BATTLES=$battles RPG_AUTOPLAY_SCALE=$scale \
+    "./$RSS_BUILD/rpg" --headless --autoplay --seed 1 --save-dir "$dir" >"$plain" 2>/dev/null || {
+      echo "soak: the game of $RSS_BUILD failed" >&2
+      fail=1
+    }
+  judge "$plain" rss "$rss_margin" "$RSS_BUILD" || fail=1
+fi
+
 if [ "$fail" -ne 0 ]; then
   echo "soak: FAILED (battle lines in $log, sanitizer output in $err)" >&2
   exit 1

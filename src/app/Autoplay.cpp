@@ -1,6 +1,19 @@
 #include "app/Autoplay.h"
 
+#include <malloc.h>
 #include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define RPG_HAS_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define RPG_HAS_ASAN 1
+#endif
+#endif
+#ifdef RPG_HAS_ASAN
+// From the sanitizer's run-time library (not every compiler ships its header).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -108,6 +121,15 @@ long Autoplay::ResidentKb() {
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
+long Autoplay::HeapKb() {
+#ifdef RPG_HAS_ASAN
+    return static_cast<long>(__sanitizer_get_current_allocated_bytes() / 1024);
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<long>((info.uordblks + info.hblkhd) / 1024);
+#endif
+}
+
 void Autoplay::OnSceneOpened(platform::Scene& scene) {
     sceneName_ = scene.name();
     startBattle_ = sceneName_ == kBattleScene;
@@ -142,7 +164,7 @@ void Autoplay::OnMatchFrame(platform::Scene& scene) {
         if (!resultSeen_) {
             resultSeen_ = true;
             ++battles_;
-            std::printf("battle %d: %s, rss %ld kB\n", battles_, r.result, ResidentKb());
+            std::printf("battle %d: %s, rss %ld kB, heap %ld kB\n", battles_, r.result, ResidentKb(), HeapKb());
             std::fflush(stdout);
             // The log keeps its recent lines for tests to read (up to a bound); nothing in a
             // game reads them, so the soak's figures leave them out.

@@ -49,6 +49,10 @@ public:
 
     /// Resident memory of this process in kB (from /proc/self/statm; 0 when unknown).
     static long ResidentKb();
+    /// Memory the program holds from the allocator, in kB: what is allocated and not yet freed
+    /// (the sanitizer's count in a sanitizer build, which keeps freed memory back for a while
+    /// and so makes the resident figure grow on its own; the C library's otherwise).
+    static long HeapKb();
 
 private:
     void OnSceneOpened(platform::Scene& scene);

@@ -464,7 +464,7 @@ void SaveStore::ResetToDefaults() {
 bool SaveStore::ReadCopy(const std::string& path, std::string& why) {
     std::string text;
     if (!platform::ReadWholeFile(path, kMaxCopyBytes, text, why)) return false;
-    Json doc = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+    Json doc = platform::ParseJsonDocument(text);
     if (doc.is_discarded()) {
         why = text.empty() ? "it is empty" : "it is not valid JSON (damaged or cut short)";
         return false;

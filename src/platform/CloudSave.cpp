@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -94,6 +96,154 @@ bool MakeBackup(const std::string& path, const std::string& backupPath, bool flu
     return true;
 }
 
+using Json = nlohmann::ordered_json;
+
+/// A reader for the plain JSON our own files hold: objects, arrays, ASCII strings with the
+/// short escapes, integers, true, false and null. Anything else (fractions, exponents, \u
+/// escapes, bytes above 127, nesting deeper than kMaxDepth) makes it give up, and the full
+/// JSON library reads the text instead; it never accepts what that library refuses.
+class PlainReader {
+public:
+    explicit PlainReader(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
+    bool Read(Json& out) {
+        if (!Value(out, 0)) return false;
+        SkipSpace();
+        return p_ == end_;
+    }
+private:
+    static constexpr int kMaxDepth = 64;
+    void SkipSpace() {
+        while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+    }
+    bool Literal(std::string_view word) {
+        if (static_cast<size_t>(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word) return false;
+        p_ += word.size();
+        return true;
+    }
+    bool String(std::string& out) {
+        ++p_;  // the opening quote
+        const char* start = p_;
+        while (p_ != end_) {
+            const auto c = static_cast<unsigned char>(*p_);
+            if (c == '"') {
+                out.append(start, p_);
+                ++p_;
+                return true;
+            }
+            if (c < 0x20 || c >= 0x80) return false;
+            if (c == '\\') {
+                out.append(start, p_);
+                if (++p_ == end_) return false;
+                switch (*p_) {
+                    case '"': out += '"'; break;
+                    case '\\': out += '\\'; break;
+                    case '/': out += '/'; break;
+                    case 'b': out += '\b'; break;
+                    case 'f': out += '\f'; break;
+                    case 'n': out += '\n'; break;
+                    case 'r': out += '\r'; break;
+                    case 't': out += '\t'; break;
+                    default: return false;  // \u and anything odd
+                }
+                start = ++p_;
+                continue;
+            }
+            ++p_;
+        }
+        return false;
+    }
+    bool Number(Json& out) {
+        const char* start = p_;
+        const bool negative = *p_ == '-';
+        if (negative) ++p_;
+        const char* digits = p_;
+        while (p_ != end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+        const auto count = p_ - digits;
+        if (count == 0 || count > 18) return false;
+        if (*digits == '0' && count > 1) return false;
+        if (p_ != end_ && (*p_ == '.' || *p_ == 'e' || *p_ == 'E')) return false;
+        int64_t value = 0;
+        std::from_chars(start, p_, value);
+        if (negative) out = Json(static_cast<Json::number_integer_t>(value));
+        else out = Json(static_cast<Json::number_unsigned_t>(value));
+        return true;
+    }
+    bool Value(Json& out, int depth) {
+        SkipSpace();
+        if (p_ == end_) return false;
+        switch (*p_) {
+            case '{': return Object(out, depth + 1);
+            case '[': return Array(out, depth + 1);
+            case '"': {
+                out = Json::string_t();
+                return String(out.get_ref<Json::string_t&>());
+            }
+            case 't': out = true; return Literal("true");
+            case 'f': out = false; return Literal("false");
+            case 'n': out = nullptr; return Literal("null");
+            default:
+                if (*p_ == '-' || (*p_ >= '0' && *p_ <= '9')) return Number(out);
+                return false;
+        }
+    }
+    bool Object(Json& out, int depth) {
+        if (depth > kMaxDepth) return false;
+        ++p_;
+        out = Json::object();
+        auto& members = out.get_ref<Json::object_t&>();
+        SkipSpace();
+        if (p_ != end_ && *p_ == '}') { ++p_; return true; }
+        for (;;) {
+            SkipSpace();
+            if (p_ == end_ || *p_ != '"') return false;
+            std::string key;
+            if (!String(key)) return false;
+            SkipSpace();
+            if (p_ == end_ || *p_ != ':') return false;
+            ++p_;
+            Json value;
+            if (!Value(value, depth)) return false;
+            // Straight onto the end: a repeated name is checked for once the object is whole.
+            members.Container::emplace_back(std::move(key), std::move(value));
+            SkipSpace();
+            if (p_ == end_) return false;
+            if (*p_ == ',') { ++p_; continue; }
+            if (*p_ == '}') { ++p_; break; }
+            return false;
+        }
+        return !HasRepeatedName(members);
+    }
+    static bool HasRepeatedName(const Json::object_t& members) {
+        if (members.size() < 2) return false;
+        std::vector<std::string_view> names;
+        names.reserve(members.size());
+        for (const auto& m : members) names.emplace_back(m.first);
+        std::sort(names.begin(), names.end());
+        return std::adjacent_find(names.begin(), names.end()) != names.end();
+    }
+    bool Array(Json& out, int depth) {
+        if (depth > kMaxDepth) return false;
+        ++p_;
+        out = Json::array();
+        auto& items = out.get_ref<Json::array_t&>();
+        SkipSpace();
+        if (p_ != end_ && *p_ == ']') { ++p_; return true; }
+        for (;;) {
+            Json value;
+            if (!Value(value, depth)) return false;
+            items.push_back(std::move(value));
+            SkipSpace();
+            if (p_ == end_) return false;
+            if (*p_ == ',') { ++p_; continue; }
+            if (*p_ == ']') { ++p_; break; }
+            return false;
+        }
+        return true;
+    }
+    const char* p_;
+    const char* end_;
+};
+
 std::string UtcStamp() {
     std::time_t now = std::time(nullptr);
     std::tm tm{};
@@ -104,6 +254,12 @@ std::string UtcStamp() {
 }
 
 }  // namespace
+
+Json ParseJsonDocument(std::string_view text) {
+    Json out;
+    if (PlainReader(text).Read(out)) return out;
+    return Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+}
 
 SafeWriteResult WriteFileSafely(const std::string& path, std::string_view data,
                                 const SafeWriteOptions& options) {
@@ -289,7 +445,7 @@ struct CloudSave::Worker {
                 }
                 std::string text;
                 if (!ReadWholeFile(job.path, kMaxCopyBytes, text, r.note)) break;
-                Document doc = Document::parse(text, nullptr, /*allow_exceptions=*/false);
+                Document doc = ParseJsonDocument(text);
                 if (doc.is_discarded()) {
                     r.note = "the cloud copy is not valid JSON";
                     break;

@@ -42,6 +42,12 @@ SafeWriteResult WriteFileSafely(const std::string& path, std::string_view data,
 bool ReadWholeFile(const std::string& path, std::size_t maxBytes, std::string& out,
                    std::string& error);
 
+/// Reads JSON text exactly as nlohmann::ordered_json::parse(text, nullptr, false) does: the same
+/// document, or a discarded value when the text is not JSON. Plain JSON as our own files hold it
+/// (ASCII text, whole numbers) is read about twice as fast by a reader of its own; anything else
+/// goes to the library.
+nlohmann::ordered_json ParseJsonDocument(std::string_view text);
+
 /// Moves a damaged file aside to `<stem>-<UTC time>[-n]<extension>` in its folder, never
 /// replacing an existing file. Returns the new file name (no folder), or "" with `error` set.
 std::string MoveAside(const std::string& path, const std::string& stem,

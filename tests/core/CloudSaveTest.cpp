@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "TempFiles.h"
 #include "core/SaveStore.h"
 #include "platform/Log.h"
 
@@ -16,29 +17,11 @@ using core::SaveStore;
 using platform::CloudSave;
 using Json = nlohmann::ordered_json;
 
-struct TempFolder {
-    fs::path path;
-    TempFolder() {
-        char pattern[] = "/tmp/rpg-cloud-XXXXXX";
-        path = ::mkdtemp(pattern);
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    std::string str() const { return path.string(); }
+struct TempFolder : testfiles::TempFolder {
+    TempFolder() : testfiles::TempFolder("rpg-cloud") {}
 };
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteFile(const fs::path& p, const std::string& text) {
-    std::ofstream(p, std::ios::binary | std::ios::trunc) << text;
-}
+using testfiles::ReadFile;
+using testfiles::WriteFile;
 
 /// Everything the service reported, in delivery order.
 struct Recorder {
@@ -54,6 +37,45 @@ struct Recorder {
             [this](bool ok) { events.push_back(ok ? "uploaded" : "upload failed"); });
     }
 };
+
+// ---------------------------------------------------------------------------------------------
+// The JSON reader of the copies
+
+/// Equal values of the same kinds all the way down (the library's == calls 5 and 5u equal).
+bool Same(const Json& a, const Json& b) {
+    if (a.type() != b.type() || a.size() != b.size()) return false;
+    if (a.is_object()) {
+        for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j)
+            if (i.key() != j.key() || !Same(*i, *j)) return false;
+        return true;
+    }
+    if (a.is_array()) {
+        for (size_t k = 0; k < a.size(); ++k)
+            if (!Same(a[k], b[k])) return false;
+        return true;
+    }
+    return a == b;
+}
+
+TEST(CloudSaveJson, TheReaderReadsWhatTheJsonLibraryReads) {
+    // Our own plain files, the edges of the plain reader (where it must hand over to the
+    // library), and texts that are not JSON at all.
+    const char* texts[] = {
+        R"({"format": 1, "keys": {"Coins": {"v": -12, "t": 1798001281339}, "Ids": {"v": "1;2;", "t": 0}}})",
+        " [1, 0, -0, 123456789012345678, true, false, null, {}, [], \"a\\\"b\\n\"] \r\n\t",
+        "18446744073709551615", "1234567890123456789", "-9223372036854775808", "1.5", "2e3", "-",
+        "01", "\"\\u00e9\\/\"", "\"caf\xc3\xa9\"", "\"bad \xff\"", "\xef\xbb\xbf{}",
+        R"({"a": 1, "a": 2, "b": 3})", R"({"a": 1,})", "[1 2]", "{\"a\" 1}", "tru", "nul", "",
+        "{} {}", "\"tab\there\"", "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[1]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]"};
+    for (const char* text : texts) {
+        const Json ours = platform::ParseJsonDocument(text);
+        const Json library = Json::parse(text, nullptr, false);
+        ASSERT_EQ(ours.is_discarded(), library.is_discarded()) << text;
+        if (!library.is_discarded()) {
+            EXPECT_TRUE(Same(ours, library)) << text;
+        }
+    }
+}
 
 // ---------------------------------------------------------------------------------------------
 // The service
