@@ -285,6 +285,8 @@ TEST_F(UiManagerTest, TheStatisticsWindowShowsTheStack) {
     EXPECT_EQ(Text("textStat1"), "Ghoul");
     EXPECT_FALSE(W("textStat2")->shown) << "physical figure hidden for magic damage";
     EXPECT_TRUE(W("textStat3")->shown);
+    EXPECT_TRUE(Shown("StatLabel3")) << "the figure is named as magic damage";
+    EXPECT_FALSE(Shown("StatLabel2"));
     EXPECT_EQ(Text("textStat3"), "1.23K");
     EXPECT_EQ(Text("textStat4"), "18 / 60");
     EXPECT_EQ(Text("textStat5"), "2 / 3");
@@ -294,6 +296,8 @@ TEST_F(UiManagerTest, TheStatisticsWindowShowsTheStack) {
     EXPECT_EQ(W("textStat0")->color, ui->colors[0]);
     EXPECT_TRUE(W("textStat2")->shown);
     EXPECT_FALSE(W("textStat3")->shown);
+    EXPECT_TRUE(Shown("StatLabel2"));
+    EXPECT_FALSE(Shown("StatLabel3"));
     EXPECT_EQ(Text("textStat6"), "Light");
     ui->StatsWindowOpen(true, "", "", true, 8, 8, 8, 1, 1, 1, 0, 0);
     EXPECT_EQ(Text("textStat6"), "Medium");
