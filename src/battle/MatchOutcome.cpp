@@ -56,10 +56,12 @@ void CloseBattle(Match& m, Widget* window) {
 void ShowLosses(const PawnStats* ps, Widget* icon, Widget* value) {
     if (!ps || ps->FullQuant < 1) {
         SetPicture(icon, ps ? ps->EmptyIcon : std::string());
+        ShowEmptySlot(icon, true);
         Show(value, false);
         return;
     }
     SetPicture(icon, ps->FrontIcon);
+    ShowEmptySlot(icon, false);
     Show(value, true);
     if (ps->Quant == ps->FullQuant) {
         SetText(value, kNoLosses);
@@ -209,10 +211,12 @@ void Match::LoseMatch() {
         PawnStats* ps = PlayerStats[i];
         if (!ps || ps->FullQuant <= 0) {
             SetPicture(IcoPawnLose[i], ps ? ps->EmptyIcon : std::string());
+            ShowEmptySlot(IcoPawnLose[i], true);
             Show(PawnValueLose[i], false);
             continue;
         }
         SetPicture(IcoPawnLose[i], ps->FrontIcon);
+        ShowEmptySlot(IcoPawnLose[i], false);
         Show(PawnValueLose[i], true);
         if (mercy) {
             if (ps->FullQuant >= 2) {
