@@ -406,7 +406,11 @@ std::vector<Part> IconParts(const std::string& kind, uint32_t seed) {
     if (kind == "potion") return {{[](float x, float y) { return std::min(P::Circle(x, y, 50, 62, 28), P::RoundRect(x, y, 40, 14, 20, 30, 3)); }, Hex(0xdfe8f0)},
                                   {[](float x, float y) { return std::max(P::Circle(x, y, 50, 62, 23), 52 - y); }, Hex(0xe84393)},
                                   {[](float x, float y) { return P::RoundRect(x, y, 37, 8, 26, 10, 3); }, Hex(0x9b6a3c)}};
-    if (kind == "gem" || kind == "crystal") return {{[](float x, float y) { return P::Polygon(x, y, {30, 34, 42, 16, 58, 16, 70, 34, 50, 90}); }, Hex(0x57d1e8)},
+    // A cut gem is broad and warm; a crystal (a rune) is a tall cold shard, so the two never
+    // look alike side by side in a reward window.
+    if (kind == "gem") return {{[](float x, float y) { return P::Polygon(x, y, {18, 40, 34, 20, 66, 20, 82, 40, 50, 82}); }, Hex(0xe0a030)},
+                               {[](float x, float y) { return P::Polygon(x, y, {34, 40, 42, 26, 58, 26, 66, 40, 50, 66}); }, Hex(0xf7d77a)}};
+    if (kind == "crystal") return {{[](float x, float y) { return P::Polygon(x, y, {30, 34, 42, 16, 58, 16, 70, 34, 50, 90}); }, Hex(0x57d1e8)},
                                                     {[](float x, float y) { return P::Polygon(x, y, {42, 34, 50, 18, 58, 34, 50, 80}); }, Hex(0xb8f1fa)}};
     if (kind == "key") return {{[](float x, float y) { return std::max(std::abs(P::Circle(x, y, 32, 40, 16)) - 6, -P::Circle(x, y, 32, 40, 0)); }, Hex(0xe1b12c)},
                                {[](float x, float y) { return std::min({P::RoundRect(x, y, 44, 36, 46, 9, 2), P::RoundRect(x, y, 72, 42, 7, 16, 1), P::RoundRect(x, y, 82, 42, 7, 12, 1)}); }, Hex(0xe1b12c)}};
