@@ -335,11 +335,25 @@ constexpr std::array<EmblemFn, 10> kEmblems = {SwordSdf, ShieldSdf, BowSdf, Staf
 constexpr std::array<uint32_t, 8> kClassColors = {0xd9534f, 0x3f7fd9, 0x4caf50, 0x9b59b6,
                                                   0xf0932b, 0x1abc9c, 0xe1b12c, 0xe84393};
 
-Pixels Pawn(int classId) {
+/// Emblems by name, for pictures named "token_<emblem>_<colour index>".
+EmblemFn EmblemNamed(const std::string& name) {
+    static const std::map<std::string, EmblemFn> named = {
+        {"sword", SwordSdf}, {"shield", ShieldSdf}, {"bow", BowSdf},     {"staff", StaffSdf},
+        {"star", StarSdf},   {"flame", FlameSdf},   {"cross", CrossSdf}, {"moon", MoonSdf},
+        {"axe", AxeSdf},     {"leaf", LeafSdf},     {"diamond", DiamondSdf}, {"heart", HeartSdf}};
+    auto it = named.find(name);
+    return it == named.end() ? nullptr : it->second;
+}
+
+/// A round token: an empty one for class 0, otherwise the emblem and colour given, or those
+/// picked from the class number.
+Pixels Token(int classId, EmblemFn emblem = nullptr, int colour = -1) {
     const int S = 128;
     Pixels px(S, S, 0);
     Painter p(px);
-    uint32_t base = classId <= 0 ? Hex(0x9aa0a8) : Hex(kClassColors[(classId - 1) % kClassColors.size()]);
+    if (colour < 0) colour = classId - 1;
+    if (!emblem && classId > 0) emblem = kEmblems[(classId - 1) % kEmblems.size()];
+    uint32_t base = !emblem ? Hex(0x9aa0a8) : Hex(kClassColors[static_cast<size_t>(colour) % kClassColors.size()]);
     uint32_t dark = Shade(base, 0.42f), light = Shade(base, 1.45f);
     const float cx = 64, cy = 60, r = 52;
     p.Fill([](float x, float y) { return Painter::Ellipse(x, y, 64, 112, 44, 11); }, Rgba(0, 0, 0, 80), 8);
@@ -352,8 +366,8 @@ Pixels Pawn(int classId) {
     // A rim inside the edge gives the pawn its token look.
     p.Fill([=](float x, float y) { return std::abs(Painter::Circle(x, y, cx, cy, r - 11)) - 1.5f; },
            WithAlpha(dark, 110));
-    if (classId > 0) {
-        EmblemFn e = kEmblems[(classId - 1) % kEmblems.size()];
+    if (emblem) {
+        EmblemFn e = emblem;
         const float k = 0.56f, ox = cx - 50 * k, oy = cy - 50 * k;
         p.Fill([=](float x, float y) { return e((x - ox - 2) / k, (y - oy - 3) / k) * k; }, WithAlpha(dark, 150), 2);
         p.Fill([=](float x, float y) { return e((x - ox) / k, (y - oy) / k) * k; },
@@ -677,7 +691,15 @@ ArtCache& Cache() {
 }  // namespace
 
 Pixels Art::Generate(const std::string& name) {
-    if (StartsWith(name, "pawn_")) return Pawn(std::atoi(name.c_str() + 5));
+    if (StartsWith(name, "pawn_")) return Token(std::atoi(name.c_str() + 5));
+    if (StartsWith(name, "token_")) {
+        // token_<emblem>_<colour index>[_front]
+        std::string rest = name.substr(6);
+        auto cut = rest.find('_');
+        EmblemFn e = EmblemNamed(rest.substr(0, cut));
+        int colour = cut == std::string::npos ? 0 : std::atoi(rest.c_str() + cut + 1);
+        if (e) return Token(1, e, std::max(0, colour));
+    }
     if (StartsWith(name, "frame_")) return Frame(RarityOf(name.substr(6)));
     if (StartsWith(name, "icon_")) return IconPicture(name.substr(5), 96);
     if (StartsWith(name, "tile_")) return Tile(name.substr(5));
