@@ -16,10 +16,14 @@ for src in bench/*.cpp; do
   if [ -n "$only" ] && [[ "$name" != *"$only"* ]]; then continue; fi
   targets+=("$name")
 done
-cmake --build "$build" -j"${BUILD_JOBS:-6}" --target "${targets[@]}" >/dev/null
 out=$build/bench-results
 mkdir -p "$out"
 rm -f "$out"/*.json
+if ! cmake --build "$build" -j"${BUILD_JOBS:-6}" --target "${targets[@]}" >"$out/build.log" 2>&1; then
+  grep -E "error" "$out/build.log" | head -20 >&2
+  echo "bench: the build failed (see $out/build.log)" >&2
+  exit 1
+fi
 for name in "${targets[@]}"; do
   "$build/$name" --benchmark_format=json --benchmark_min_time="${MIN_TIME:-0.3}" \
     --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
@@ -41,12 +45,21 @@ for f in sorted(glob.glob(os.path.join(out, "*.json"))):
         name = b.get("run_name", b["name"])
         res[f"{program}/{name}"] = dict(cpu=b["cpu_time"] * scale, real=b["real_time"] * scale, b=b)
 
+def find(key):
+    # A benchmark with a fixed iteration count carries it in its name ("BM_X/iterations:8").
+    if key in res:
+        return res[key]
+    for k, r in res.items():
+        if k.startswith(key + "/iterations:"):
+            return r
+    return None
+
 def get(key, what="cpu"):
-    r = res.get(key)
+    r = find(key)
     return r[what] if r else None
 
 def counter(key, name):
-    r = res.get(key)
+    r = find(key)
     return r["b"].get(name) if r else None
 
 def line(label, value, unit="us", limit=None, limit_label="", target=None):
