@@ -1,9 +1,14 @@
 // The readers of the store's ";"-separated lists: whatever text a list key holds (a damaged
-// save, an old version, a cloud copy from elsewhere), the scenes that read the lists open and
-// run, and every list comes out as a list of integers: the worn items are one id a piece (the
-// last piece after the final ";" is not an item) in the hero's equipment slots, and a piece that
-// is a plain number is that number.
+// save, an old version, a cloud copy from elsewhere), the code that reads the lists runs, and
+// every list comes out as a list of integers. The first byte of the input chooses the reader:
+//   0: the battle scene's worn items: one id a piece (the last piece after the final ";" is not
+//      an item) in the hero's equipment slots, a piece that is a plain number being that number;
+//   1: the quest board's three lists (quest ids, targets, progress: the next lines of the
+//      input, then the quest and the amount reported): progress is reported, and the lists are
+//      written back whole as six numbers each, the ids and targets unchanged, the progress of
+//      the quest reported moved towards its target and no other slot changed.
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <string>
 #include <string_view>
@@ -11,6 +16,7 @@
 #include "FuzzCheck.h"
 #include "battle/Match.h"
 #include "core/Catalogues.h"
+#include "core/GlobalMethods.h"
 #include "core/SaveStore.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
@@ -44,15 +50,81 @@ bool PlainNumber(std::string_view piece, int& value) {
     return ec == std::errc() && end == piece.data() + piece.size() && !piece.empty();
 }
 
+/// Slots 1..5 of a board list as the rules read them: a plain number, else 0.
+std::array<int, 6> BoardSlots(std::string_view text) {
+    std::array<int, 6> out{};
+    const auto pieces = Pieces(text);
+    for (size_t k = 1; k < out.size() && k < pieces.size(); ++k) {
+        int v = 0;
+        if (PlainNumber(pieces[k], v)) out[k] = v;
+    }
+    return out;
+}
+
+/// "n;n;n;n;n;n;": six whole numbers, each closed by ";".
+bool IsWholeBoardList(std::string_view text) {
+    const auto pieces = Pieces(text);
+    if (pieces.size() != 7 || !pieces.back().empty()) return false;
+    for (size_t k = 0; k < 6; ++k) {
+        int v = 0;
+        if (!PlainNumber(pieces[k], v)) return false;
+    }
+    return true;
+}
+
+void QuestBoard(const std::string& text) {
+    auto& store = core::SaveStore::Instance();
+    std::vector<std::string> lines;
+    size_t from = 0;
+    while (lines.size() < 5) {
+        size_t nl = text.find('\n', from);
+        lines.push_back(text.substr(from, nl == std::string::npos ? std::string::npos : nl - from));
+        if (nl == std::string::npos) break;
+        from = nl + 1;
+    }
+    lines.resize(5);
+    const char* keys[3] = {"AcceptedQuests", "ValueInQuest", "CurValueInQuest"};
+    for (int i = 0; i < 3; ++i) store.SetString(keys[i], lines[static_cast<size_t>(i)]);
+    int quest = 1, amount = 1;
+    PlainNumber(lines[3], quest);
+    PlainNumber(lines[4], amount);
+    const auto ids = BoardSlots(lines[0]);
+    const auto targets = BoardSlots(lines[1]);
+    const auto before = BoardSlots(lines[2]);
+
+    core::GlobalMethods::GetProgressInQuest(quest, amount);
+
+    for (const char* key : keys)
+        fuzz::Require(IsWholeBoardList(store.GetString(key)), "a board list is written back whole");
+    const auto after = BoardSlots(store.GetString("CurValueInQuest"));
+    for (size_t k = 1; k < 6; ++k) {
+        fuzz::Require(BoardSlots(store.GetString("AcceptedQuests"))[k] == ids[k], "quest ids are kept");
+        fuzz::Require(BoardSlots(store.GetString("ValueInQuest"))[k] == targets[k], "targets are kept");
+        if (ids[k] != quest) {
+            fuzz::Require(after[k] == before[k], "only the quest reported moves");
+        } else {
+            const long long sum = static_cast<long long>(before[k]) + amount;
+            fuzz::Require(after[k] == std::min<long long>(targets[k], sum), "progress stops at the target");
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static World world;
     platform::Log::Clear();  // the log keeps every line: one input's lines at a time
-    const std::string text(reinterpret_cast<const char*>(data), size);
+    if (size < 1) return 0;
+    const int reader = data[0] % 2;
+    const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
     auto& store = core::SaveStore::Instance();
     store.ResetToDefaults();
     platform::Random::Seed(1);
+    if (reader == 1) {
+        QuestBoard(text);
+        fuzz::CheckStoreShape(store);
+        return 0;
+    }
     // Every text key gets the input, so readers that land later are covered as well.
     for (const auto& key : core::SaveStore::Keys())
         if (key.type == core::KeyType::String) store.SetString(key.name, text);
