@@ -61,6 +61,26 @@ bool WriteNewFile(const std::string& path, std::string_view data, bool flush, st
     return ok;
 }
 
+/// Writes the temporary file of a save over the oldest copy, which the save drops anyway: that
+/// file (`spare`, the backup) is renamed to `temp` and overwritten in place. Replacing a file by a
+/// new one makes the file system free one and allocate another on every save, which on some disks
+/// costs several times the rest of the save. False, with nothing written and the spare unchanged
+/// or gone, when the spare cannot be used this way: then the caller writes a new file.
+bool OverwriteSpare(const std::string& spare, const std::string& temp, std::string_view data,
+                    bool flush) {
+    if (::rename(spare.c_str(), temp.c_str()) != 0) return false;
+    // Only a plain file that no other name shares (never the current save itself, which it is
+    // for a moment while a save links the backup) may be written over.
+    int fd = ::open(temp.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st {};
+    bool ok = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1;
+    ok = ok && WriteAll(fd, data) && ::ftruncate(fd, static_cast<off_t>(data.size())) == 0 &&
+         (!flush || ::fsync(fd) == 0);
+    if (fd >= 0 && ::close(fd) != 0) ok = false;
+    if (!ok) ::unlink(temp.c_str());  // removes this name only
+    return ok;
+}
+
 bool FlushFolder(const std::string& folder) {
     int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
@@ -265,11 +285,21 @@ SafeWriteResult WriteFileSafely(const std::string& path, std::string_view data,
                                 const SafeWriteOptions& options) {
     SafeWriteResult result;
     const std::string temp = path + ".tmp";
-    if (!WriteNewFile(temp, data, options.flush, result.error)) return result;
+    const std::string& backup = options.backupPath;
+    // The backup is recycled only while the current file is there: when it is missing, the
+    // backup may be the only copy left.
+    struct stat current {};
+    const bool hasCurrent = ::stat(path.c_str(), &current) == 0 && S_ISREG(current.st_mode);
+    const bool recycled = !backup.empty() && hasCurrent && OverwriteSpare(backup, temp, data, options.flush);
+    if (!recycled && !WriteNewFile(temp, data, options.flush, result.error)) return result;
 
-    if (!options.backupPath.empty()) {
+    if (!backup.empty() && hasCurrent) {
+        // The current file becomes the backup under a second name, where the backup's name is
+        // free (it was recycled); otherwise the backup is replaced the long way.
         std::string why;
-        if (!MakeBackup(path, options.backupPath, options.flush, why)) result.warning = why;
+        if (!(recycled && ::link(path.c_str(), backup.c_str()) == 0) &&
+            !MakeBackup(path, backup, options.flush, why))
+            result.warning = why;
     }
     if (::rename(temp.c_str(), path.c_str()) != 0) {
         result.error = "cannot replace " + path + ": " + ErrnoText();

@@ -268,6 +268,79 @@ TEST(SaveStoreFile, ThePreviousSaveIsKeptAsTheBackup) {
     EXPECT_FALSE(fs::exists(dir.path / "save.json.bak.tmp"));
 }
 
+TEST(SaveStoreFile, EverySaveKeepsThePreviousOneAsTheBackupWhileTheOldestIsRecycled) {
+    TempFolder dir;
+    Device d;
+    d.store.Open(dir.str());
+    for (int coins = 1; coins <= 5; ++coins) {
+        d.store.SetInt("Coins", coins);
+        d.store.Save();
+        ASSERT_TRUE(d.store.LastSaveSucceeded());
+        EXPECT_EQ(Json::parse(ReadFile(dir.path / "save.json"))["keys"]["Coins"]["v"], coins);
+        if (coins > 1) {
+            EXPECT_EQ(Json::parse(ReadFile(dir.path / "save.json.bak"))["keys"]["Coins"]["v"], coins - 1);
+        }
+        EXPECT_FALSE(fs::exists(dir.path / "save.json.tmp"));
+        EXPECT_FALSE(fs::exists(dir.path / "save.json.bak.tmp"));
+    }
+}
+
+TEST(SaveStoreFile, TheBackupIsWrittenOverOnlyWhenItIsAFileOfItsOwnBesideTheSave) {
+    // The oldest copy is reused for the next save's temporary file, except where that would
+    // write over something that must be kept.
+    enum class Setup { BackupIsTheSave, OnlyTheBackupIsLeft, BackupIsALink };
+    for (Setup setup : {Setup::BackupIsTheSave, Setup::OnlyTheBackupIsLeft, Setup::BackupIsALink}) {
+        SCOPED_TRACE(static_cast<int>(setup));
+        TempFolder dir;
+        const fs::path main = dir.path / "save.json";
+        const fs::path backup = dir.path / "save.json.bak";
+        const fs::path outside = dir.path / "keep.txt";
+        {
+            Device d;
+            d.store.Open(dir.str());
+            for (int coins : {1, 2}) {
+                d.store.SetInt("Coins", coins);
+                d.store.Save();
+            }
+        }
+        switch (setup) {
+            case Setup::BackupIsTheSave:  // a save cut off right after linking the backup
+                fs::remove(backup);
+                fs::create_hard_link(main, backup);
+                break;
+            case Setup::OnlyTheBackupIsLeft:  // the save is lost; the backup is all there is
+                fs::remove(main);
+                break;
+            case Setup::BackupIsALink:
+                WriteFile(outside, "not a save");
+                fs::remove(backup);
+                fs::create_symlink(outside, backup);
+                break;
+        }
+        Device d;
+        d.store.Open(dir.str());
+        const int loaded = d.store.GetInt("Coins");
+        d.store.SetInt("Coins", 10);
+        d.store.Save();
+        ASSERT_TRUE(d.store.LastSaveSucceeded());
+        EXPECT_EQ(Json::parse(ReadFile(main))["keys"]["Coins"]["v"], 10);
+        switch (setup) {
+            case Setup::BackupIsTheSave:  // the save it was read from is the backup now
+                EXPECT_EQ(Json::parse(ReadFile(backup))["keys"]["Coins"]["v"], loaded);
+                EXPECT_EQ(loaded, 2);
+                break;
+            case Setup::OnlyTheBackupIsLeft:  // the only copy there was stays as it was
+                EXPECT_EQ(loaded, 1);
+                EXPECT_EQ(Json::parse(ReadFile(backup))["keys"]["Coins"]["v"], 1);
+                break;
+            case Setup::BackupIsALink:  // what the link pointed at is never written
+                EXPECT_EQ(ReadFile(outside), "not a save");
+                EXPECT_EQ(Json::parse(ReadFile(backup))["keys"]["Coins"]["v"], 2);
+                break;
+        }
+    }
+}
+
 TEST(SaveStoreFile, AFailedSaveKeepsThePreviousOneAndIsRetriedByTheNextSave) {
     TempFolder dir;
     Device d;
