@@ -142,14 +142,6 @@ Object& Scene::Instantiate(const std::string& templateName, Object* parent) {
 
 bool Scene::HasTemplate(const std::string& templateName) const { return templates_.contains(templateName); }
 
-void Scene::ForEachObject(const std::function<void(Object&)>& f) const {
-    std::function<void(Object&)> walk = [&](Object& o) {
-        f(o);
-        for (auto& ch : o.children()) walk(*ch);
-    };
-    for (auto& r : roots_) walk(*r);
-}
-
 Object* Scene::Find(const std::string& nameOrPath) const {
     auto slash = nameOrPath.find('/');
     if (slash != std::string::npos) {

@@ -71,7 +71,11 @@ public:
         });
         return out;
     }
-    void ForEachObject(const std::function<void(Object&)>& f) const;
+    /// Calls f on every object, parents before their children, in tree order.
+    template <class F>
+    void ForEachObject(F&& f) const {
+        for (auto& r : roots_) WalkTree(*r, f);
+    }
     const std::vector<std::unique_ptr<Object>>& roots() const { return roots_; }
 
     // ---- configured values of the scene
@@ -122,6 +126,11 @@ public:
     void Unregister(Object& o);
 
 private:
+    template <class F>
+    static void WalkTree(Object& o, F& f) {
+        f(o);
+        for (auto& ch : o.children()) WalkTree(*ch, f);
+    }
     void StartPending();
     Object& BuildTree(const nlohmann::json& desc, Object* parent);
     void WakeSubtree(Object& root);
