@@ -9,9 +9,19 @@
 
 namespace platform {
 
+namespace {
+/// The records are for tests and debugging; a long session keeps only the newest ones.
+template <class T>
+void Keep(std::vector<T>& records, T value) {
+    constexpr size_t kMax = 4096;
+    if (records.size() >= kMax) records.erase(records.begin(), records.begin() + kMax / 2);
+    records.push_back(std::move(value));
+}
+}  // namespace
+
 void Analytics::LogEvent(const std::string& name) {
     if (!enabled_) return;
-    events_.push_back(name);
+    Keep(events_, name);
     if (path_.empty()) return;
     auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
                    std::chrono::system_clock::now().time_since_epoch())
@@ -21,13 +31,13 @@ void Analytics::LogEvent(const std::string& name) {
 }
 
 void Vibrator::Vibrate(long milliseconds) {
-    pulses_.push_back(milliseconds);
+    Keep(pulses_, milliseconds);
     Pulse(milliseconds);
 }
 
 void Browser::OpenURL(const std::string& url) {
     Log::Write("Open page: " + url);
-    opened_.push_back(url);
+    Keep(opened_, url);
     Open(url);
 }
 
