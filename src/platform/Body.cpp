@@ -58,17 +58,6 @@ void Body::Configure(const nlohmann::json& j) {
     }
 }
 
-std::unique_ptr<Component> Body::CloneConfig() const {
-    auto copy = std::make_unique<Body>();
-    copy->def = def;
-    copy->shape = shape;
-    copy->radius_ = radius_;
-    copy->size = size;
-    copy->points = points;
-    copy->sensor = sensor;
-    copy->triggerRadius = triggerRadius;
-    return copy;
-}
 
 PhysicsWorld& Body::world() const { return scene().physics(); }
 

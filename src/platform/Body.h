@@ -17,7 +17,6 @@ namespace platform {
 class Body : public Component {
 public:
     void Configure(const nlohmann::json& j) override;
-    std::unique_ptr<Component> CloneConfig() const override;
     void Awake() override;
     void OnEnable() override;
     void OnDisable() override;

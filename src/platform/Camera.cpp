@@ -90,16 +90,6 @@ void Camera::Configure(const nlohmann::json& desc) {
     SetEnabled(on);
 }
 
-std::unique_ptr<Component> Camera::CloneConfig() const {
-    auto c = std::make_unique<Camera>();
-    c->size = size;
-    c->aspect = aspect;
-    c->viewport = viewport;
-    c->main = main;
-    c->background = background;
-    c->SetEnabled(enabled());
-    return c;
-}
 
 RPG_REGISTER_COMPONENT(Camera)
 

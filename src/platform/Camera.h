@@ -53,7 +53,6 @@ public:
     static Camera* Main(const Scene& scene);
 
     void Configure(const nlohmann::json& desc) override;
-    std::unique_ptr<Component> CloneConfig() const override;
 };
 
 }  // namespace platform

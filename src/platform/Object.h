@@ -56,8 +56,6 @@ public:
     virtual void OnApplicationQuit() {}
     /// Reads the values configured with the scene for this component (before Awake).
     virtual void Configure(const nlohmann::json&) {}
-    /// A copy of this component's configuration for a template copy (before Awake of the copy).
-    virtual std::unique_ptr<Component> CloneConfig() const { return nullptr; }
 
     Object& object() const { return *object_; }
     Scene& scene() const;

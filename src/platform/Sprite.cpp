@@ -120,25 +120,6 @@ void Sprite::Configure(const nlohmann::json& desc) {
     SetEnabled(on);
 }
 
-std::unique_ptr<Component> Sprite::CloneConfig() const {
-    auto c = std::make_unique<Sprite>();
-    c->picture = picture;
-    c->shape = shape;
-    c->color = color;
-    c->size = size;
-    c->order = order;
-    c->flipX = flipX;
-    c->visible = visible;
-    c->outline = outline;
-    c->outlineWidth = outlineWidth;
-    c->radius = radius;
-    c->thickness = thickness;
-    c->emblem = emblem;
-    c->emblemPicture = emblemPicture;
-    c->emblemColor = emblemColor;
-    c->SetEnabled(enabled());
-    return c;
-}
 
 RPG_REGISTER_COMPONENT(Sprite)
 
@@ -201,19 +182,6 @@ void Line::Configure(const nlohmann::json& desc) {
     SetEnabled(on);
 }
 
-std::unique_ptr<Component> Line::CloneConfig() const {
-    auto c = std::make_unique<Line>();
-    c->points = points;
-    c->width = width;
-    c->color = color;
-    c->order = order;
-    c->dashed = dashed;
-    c->dash = dash;
-    c->gap = gap;
-    c->visible = visible;
-    c->SetEnabled(enabled());
-    return c;
-}
 
 RPG_REGISTER_COMPONENT(Line)
 

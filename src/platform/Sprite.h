@@ -64,7 +64,6 @@ public:
     static Shape ParseShape(const std::string& name);
 
     void Configure(const nlohmann::json& desc) override;
-    std::unique_ptr<Component> CloneConfig() const override;
 };
 
 /// A polyline in world units, e.g. the aim line of a slingshot launch. The points are world
@@ -89,7 +88,6 @@ public:
     std::vector<std::vector<Vec2>> Pieces() const;
 
     void Configure(const nlohmann::json& desc) override;
-    std::unique_ptr<Component> CloneConfig() const override;
 };
 
 }  // namespace platform

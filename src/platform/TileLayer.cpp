@@ -91,17 +91,6 @@ void TileLayer::Configure(const nlohmann::json& desc) {
     SetEnabled(on);
 }
 
-std::unique_ptr<Component> TileLayer::CloneConfig() const {
-    auto c = std::make_unique<TileLayer>();
-    c->cellSize = cellSize;
-    c->origin = origin;
-    c->order = order;
-    c->visible = visible;
-    c->palette = palette;
-    c->SetGrid(width_, height_, tiles_);
-    c->SetEnabled(enabled());
-    return c;
-}
 
 RPG_REGISTER_COMPONENT(TileLayer)
 

@@ -60,7 +60,6 @@ public:
     bool Drawn() const { return visible && ActiveAndEnabled(); }
 
     void Configure(const nlohmann::json& desc) override;
-    std::unique_ptr<Component> CloneConfig() const override;
 
 private:
     int width_ = 0, height_ = 0;

@@ -706,7 +706,7 @@ TEST(PhysicsBody, EdgeLoopKeepsPawnsInAndDestroyRemovesTheBody) {
     EXPECT_FALSE(s.scene.physics().CircleCast({0, 0}, 1, {1, 0}, 100, pawn.id()).has_value());
 }
 
-TEST(PhysicsBody, RegisteredAndCloneKeepsTheConfiguration) {
+TEST(PhysicsBody, RegisteredAndConfiguredFromTheSceneFile) {
     ASSERT_TRUE(platform::ComponentRegistry::Has("Body"));
     auto made = platform::ComponentRegistry::Create("Body");
     auto* body = dynamic_cast<platform::Body*>(made.get());
@@ -721,9 +721,7 @@ TEST(PhysicsBody, RegisteredAndCloneKeepsTheConfiguration) {
                      {"bullet", true},
                      {"sensor", true},
                      {"trigger", {{"radius", 9}}}});
-    const auto copy = body->CloneConfig();
-    const auto* b = dynamic_cast<const platform::Body*>(copy.get());
-    ASSERT_NE(b, nullptr);
+    const platform::Body* b = body;
     EXPECT_EQ(b->def.kind, BodyDef::Kind::Kinematic);
     EXPECT_EQ(b->shape, "box");
     EXPECT_EQ(b->size.x, 4.f);
