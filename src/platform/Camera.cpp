@@ -54,20 +54,12 @@ View Camera::view() const {
 
 Camera* Camera::Main(const Scene& scene) {
     Camera* first = nullptr;
-    Camera* main = nullptr;
-    scene.ForEachObject([&](Object& o) {
-        if (main) return;
-        for (auto& c : o.components()) {
-            auto* cam = dynamic_cast<Camera*>(c.get());
-            if (!cam || !cam->ActiveAndEnabled() || o.destroyed()) continue;
-            if (!first) first = cam;
-            if (cam->main) {
-                main = cam;
-                return;
-            }
-        }
-    });
-    return main ? main : first;
+    for (Camera* cam : scene.Cameras()) {
+        if (!cam->ActiveAndEnabled() || cam->object().destroyed()) continue;
+        if (cam->main) return cam;
+        if (!first) first = cam;
+    }
+    return first;
 }
 
 void Camera::Configure(const nlohmann::json& desc) {

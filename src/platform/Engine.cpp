@@ -95,8 +95,10 @@ void Engine::Frame(float realDt) {
     Scene* s = scene_.get();
     if (s) {
         s->SetClock(time.time);
-        // 1. input: presses that start over the interface belong to it.
-        ui::Canvas::Layout(s->ui());
+        // 1. input: presses that start over the interface belong to it. The tree is laid out
+        // for the pointer here and for drawing by the renderer; a frame without either needs no
+        // layout (code that reads a rectangle lays the tree out first).
+        if (input.PointerDown() || input.PointerHeld() || input.PointerUp()) ui::Canvas::Layout(s->ui());
         if (input.PointerDown()) pointerPressOverUi_ = ui::Canvas::IsPointerOverUi(s->ui(), input.PointerPosition());
         input.pointerOverUi = pointerPressOverUi_ && (input.PointerHeld() || input.PointerUp());
         ui::Canvas::HandlePointer(s->ui(), input.PointerDown(), input.PointerHeld(), input.PointerUp(),

@@ -21,6 +21,7 @@ Scene& Component::scene() const { return object_->scene(); }
 void Component::SetEnabled(bool on) {
     if (enabled_ == on) return;
     enabled_ = on;
+    if (object_) object_->scene().TreeChanged();
     if (!awoken_ || !object_->activeInHierarchy()) return;
     if (on)
         OnEnable();
@@ -76,6 +77,7 @@ void Object::SetActive(bool on) {
     if (active_ == on) return;
     bool before = activeInHierarchy();
     active_ = on;
+    scene_->TreeChanged();
     bool after = activeInHierarchy();
     if (before != after) CallActiveChange(after);
 }
@@ -140,6 +142,7 @@ Component& Object::Attach(std::unique_ptr<Component> c, const std::string& typeN
     c->typeName_ = typeName;
     Component& ref = *c;
     components_.push_back(std::move(c));
+    scene_->TreeChanged();
     if (scene_->begunForAttach()) {
         ref.awoken_ = true;
         ref.Awake();
@@ -157,6 +160,7 @@ Component* Object::GetComponent(const std::string& typeName) const {
 void Object::Destroy() {
     if (destroyed_) return;
     destroyed_ = true;
+    scene_->TreeChanged();
     for (auto& ch : children_) ch->Destroy();
     scene_->MarkDestroyed();
 }

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "platform/Body.h"
+#include "platform/Camera.h"
 #include "platform/Log.h"
 #include "platform/ui/Widget.h"
 
@@ -54,6 +55,7 @@ void Scene::Build(const json& d) {
 void Scene::Begin() {
     if (begun_) return;
     begun_ = true;
+    TreeChanged();
     std::vector<Component*> all;
     ForEachObject([&](Object& o) {
         for (auto& c : o.components()) all.push_back(c.get());
@@ -69,6 +71,7 @@ void Scene::Begin() {
 Object& Scene::CreateObject(std::string name, Object* parent) {
     auto obj = std::make_unique<Object>(*this, std::move(name));
     Object& ref = *obj;
+    TreeChanged();
     if (parent) {
         ref.parent_ = parent;
         parent->children_.push_back(std::move(obj));
@@ -85,6 +88,7 @@ Object& Scene::CreateFromJson(const json& desc, Object* parent) {
 }
 
 void Scene::WakeSubtree(Object& root) {
+    TreeChanged();
     std::vector<Component*> all;
     std::function<void(Object&)> collect = [&](Object& x) {
         for (auto& c : x.components()) all.push_back(c.get());
@@ -127,6 +131,7 @@ Object& Scene::BuildTree(const json& desc, Object* parent) {
             c->object_ = &o;
             c->typeName_ = type;
             o.components_.push_back(std::move(c));
+            TreeChanged();
         }
     }
     if (desc.contains("children"))
@@ -253,38 +258,78 @@ void Scene::RunDueCalls(double now) {
     }
 }
 
-void Scene::StartPending() {
-    std::vector<Component*> todo;
+void Scene::RefreshLists() const {
+    if (listsVersion_ == treeVersion_ || walking_ > 0) return;
+    live_.clear();
+    bodies_.clear();
+    cameras_.clear();
     ForEachObject([&](Object& o) {
-        if (o.destroyed()) return;
-        for (auto& c : o.components())
-            if (!c->started_ && c->awoken_ && c->ActiveAndEnabled()) todo.push_back(c.get());
+        const bool live = !o.destroyed() && o.activeInHierarchy();
+        for (auto& c : o.components()) {
+            if (live && c->enabled()) live_.push_back(c.get());
+            if (auto* b = dynamic_cast<Body*>(c.get())) bodies_.push_back(b);
+            if (auto* cam = dynamic_cast<Camera*>(c.get())) cameras_.push_back(cam);
+        }
+    });
+    listsVersion_ = treeVersion_;
+}
+
+template <class F>
+void Scene::ForEachLive(F&& f) {
+    RefreshLists();
+    if (listsVersion_ != treeVersion_) {
+        // A phase inside another phase after a change: walk a fresh list of its own.
+        std::vector<Component*> now;
+        ForEachObject([&](Object& o) {
+            if (o.destroyed() || !o.activeInHierarchy()) return;
+            for (auto& c : o.components())
+                if (c->enabled()) now.push_back(c.get());
+        });
+        for (auto* c : now) f(*c);
+        return;
+    }
+    struct Walking {
+        int& n;
+        explicit Walking(int& count) : n(count) { ++n; }
+        ~Walking() { --n; }
+    } walking(walking_);
+    // Objects are freed only between phases, so every pointer of the list stays valid.
+    for (size_t i = 0; i < live_.size(); ++i) f(*live_[i]);
+}
+
+const std::vector<Body*>& Scene::Bodies() {
+    RefreshLists();
+    return bodies_;
+}
+
+const std::vector<Camera*>& Scene::Cameras() const {
+    RefreshLists();
+    return cameras_;
+}
+
+void Scene::StartPending() {
+    if (startedVersion_ == treeVersion_) return;
+    const uint64_t version = treeVersion_;
+    std::vector<Component*> todo;
+    ForEachLive([&](Component& c) {
+        if (!c.started_ && c.awoken_) todo.push_back(&c);
     });
     for (auto* c : todo) {
         if (c->started_) continue;
         c->started_ = true;
         c->Start();
     }
+    // Starts that changed the tree leave the new components for the next call.
+    startedVersion_ = version;
 }
-
-namespace {
-std::vector<Component*> LiveComponents(const Scene& s) {
-    std::vector<Component*> out;
-    s.ForEachObject([&](Object& o) {
-        if (o.destroyed() || !o.activeInHierarchy()) return;
-        for (auto& c : o.components())
-            if (c->enabled()) out.push_back(c.get());
-    });
-    return out;
-}
-}  // namespace
 
 void Scene::FixedStep(float dt) {
     StartPending();
-    for (auto* c : LiveComponents(*this))
-        if (c->ActiveAndEnabled()) c->FixedUpdate();
+    ForEachLive([](Component& c) {
+        if (c.ActiveAndEnabled()) c.FixedUpdate();
+    });
     physics_->Step(dt);
-    for (auto* b : FindComponents<Body>()) b->SyncFromPhysics();
+    for (auto* b : Bodies()) b->SyncFromPhysics();
     for (const auto& e : physics_->TakeEvents()) {
         Object* a = FindById(e.first);
         Object* b = FindById(e.second);
@@ -307,26 +352,29 @@ void Scene::FixedStep(float dt) {
 
 void Scene::UpdateAll() {
     StartPending();
-    for (auto* c : LiveComponents(*this))
-        if (c->ActiveAndEnabled()) c->Update();
+    ForEachLive([](Component& c) {
+        if (c.ActiveAndEnabled()) c.Update();
+    });
 }
 
 void Scene::LateUpdateAll() {
-    for (auto* c : LiveComponents(*this))
-        if (c->ActiveAndEnabled()) c->LateUpdate();
+    ForEachLive([](Component& c) {
+        if (c.ActiveAndEnabled()) c.LateUpdate();
+    });
 }
 
 void Scene::ApplicationPause(bool paused) {
-    for (auto* c : LiveComponents(*this)) c->OnApplicationPause(paused);
+    ForEachLive([&](Component& c) { c.OnApplicationPause(paused); });
 }
 
 void Scene::ApplicationQuit() {
-    for (auto* c : LiveComponents(*this)) c->OnApplicationQuit();
+    ForEachLive([](Component& c) { c.OnApplicationQuit(); });
 }
 
 void Scene::FlushDestroyed() {
     if (!hasDestroyed_) return;
     hasDestroyed_ = false;
+    TreeChanged();  // the lists hold pointers to what goes now
     std::function<void(Object&)> destroyHooks = [&](Object& o) {
         for (auto& ch : o.children()) destroyHooks(*ch);
         for (auto& c : o.components()) {

@@ -16,6 +16,8 @@ namespace platform {
 namespace ui {
 class Widget;
 }
+class Body;
+class Camera;
 
 /// One delayed call of an operation by name, in game time.
 struct DelayedCall {
@@ -118,6 +120,14 @@ public:
     /// Tears the scene down: OnDestroy of every component, pending calls dropped.
     void Unload();
 
+    /// Objects and components report every change of the tree, of an active flag or of an
+    /// enabled flag here; the per-frame lists below are rebuilt from the tree after one.
+    void TreeChanged() { ++treeVersion_; }
+    /// Every body of the scene (active or not), in tree order.
+    const std::vector<Body*>& Bodies();
+    /// Every camera of the scene (active or not), in tree order.
+    const std::vector<Camera*>& Cameras() const;
+
     ObjectId NextId() { return ++lastId_; }
     /// Components attached after Begin() wake at once.
     bool begunForAttach() const { return begun_; }
@@ -132,6 +142,12 @@ private:
         for (auto& ch : o.children()) WalkTree(*ch, f);
     }
     void StartPending();
+    /// Brings the cached lists up to date with the tree (not while a phase walks them).
+    void RefreshLists() const;
+    /// Calls f on every component that was live (enabled, on an active, not destroyed object)
+    /// when the phase began, in tree order; f checks again, as earlier calls may change that.
+    template <class F>
+    void ForEachLive(F&& f);
     Object& BuildTree(const nlohmann::json& desc, Object* parent);
     void WakeSubtree(Object& root);
     std::string name_;
@@ -148,6 +164,14 @@ private:
     bool begun_ = false;
     bool unloaded_ = false;
     bool hasDestroyed_ = false;
+    // The lists every frame walks, cached between changes of the tree.
+    uint64_t treeVersion_ = 1;
+    mutable uint64_t listsVersion_ = 0;
+    uint64_t startedVersion_ = 0;  ///< no component waits for Start() since this version
+    mutable int walking_ = 0;      ///< phases walking the cached lists right now
+    mutable std::vector<Component*> live_;
+    mutable std::vector<Body*> bodies_;
+    mutable std::vector<Camera*> cameras_;
 };
 
 }  // namespace platform

@@ -149,6 +149,7 @@ TEST_F(StartupTest, AcceptingWritesTheKeyAndRoutesToTheMapThroughTheLoadingScree
     engine->LoadScene("Privacy");
     GlobalMethods::scene = "matchScene";
     engine->Frame(1.f / 60);
+    platform::ui::Canvas::Layout(engine->scene()->ui());
     engine->input.SetPointer(W("AcceptButton").rect.Centre(), true);
     engine->Frame(1.f / 60);
     engine->input.SetPointer(W("AcceptButton").rect.Centre(), false);

@@ -666,13 +666,21 @@ void Widget::Play(const std::string& state) {
         if (animBaseOpacity <= 0) animBaseOpacity = 1;  // showing to stay invisible makes no sense
     }
     animPlaying = true;
+    NoteAnimation();
     ApplyEffect(*this);
+}
+
+void Widget::NoteAnimation() {
+    Widget* top = this;
+    while (top->parent) top = top->parent;
+    top->mayAnimate_ = true;
 }
 
 Widget& Widget::AddChild(std::unique_ptr<Widget> child) {
     if (!child) throw std::invalid_argument("Widget::AddChild: null child");
     child->parent = this;
     children.push_back(std::move(child));
+    NoteAnimation();  // the new subtree may hold running effects
     return *children.back();
 }
 
@@ -827,7 +835,11 @@ bool Canvas::IsPointerOverUi(Widget& root, Vec2 p) { return HitTest(root, p) != 
 
 void Canvas::Animate(Widget& root, float dt) {
     if (!std::isfinite(dt) || dt < 0) dt = 0;
-    if (AnimateTree(root, dt)) Layout(root);
+    if (root.parent) {
+        AnimateTree(root, dt);
+        return;
+    }
+    if (root.mayAnimate_) root.mayAnimate_ = AnimateTree(root, dt);
 }
 
 void Canvas::HandlePointer(Widget& root, bool down, bool held, bool up, Vec2 p,
