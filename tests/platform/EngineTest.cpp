@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include "platform/Engine.h"
@@ -140,6 +141,59 @@ TEST_F(EngineTest, ActiveFlagFlowsThroughTheHierarchy) {
     EXPECT_EQ(Count(journal, "c:enable"), 1);
     EXPECT_EQ(Count(journal, "off:enable"), 0);
     EXPECT_EQ(s.Find("P/Off"), s.Find("Off"));
+}
+
+/// Runs a test's code in its Update.
+class Doer : public Component {
+public:
+    std::function<void()> onUpdate;
+    void Update() override {
+        if (onUpdate) onUpdate();
+    }
+};
+
+// A frame walks the components that were live when its phase began; what one of them changes
+// (enabled flags, active flags, new and destroyed objects) reaches the very next phase.
+TEST_F(EngineTest, ChangesMadeDuringAFrameReachTheNextPhase) {
+    json tree = json::array({{{"name", "D"}},
+                             {{"name", "B"}, {"components", {{{"type", "Recorder"}, {"label", "b"}}}}},
+                             {{"name", "Late"}, {"active", false}, {"components", {{{"type", "Recorder"}, {"label", "late"}}}}}});
+    Scene& s = Open(tree);
+    auto& doer = s.Find("D")->AddComponent<Doer>();
+    auto* b = s.Find("B")->GetComponent<Recorder>();
+    Object* late = s.Find("Late");
+    engine.Frame(0.02f);
+
+    journal.clear();
+    Object* made = nullptr;
+    doer.onUpdate = [&] {
+        b->SetEnabled(false);
+        made = &s.CreateObject("New");
+        made->AddComponent<Recorder>().label = "new";
+        late->SetActive(true);
+    };
+    engine.Frame(0.02f);
+    EXPECT_EQ(Count(journal, "b:update"), 0) << "disabled earlier in the same phase";
+    EXPECT_EQ(Count(journal, "new:update"), 0) << "made during the phase";
+    EXPECT_EQ(Count(journal, "late:update"), 0) << "activated during the phase";
+
+    journal.clear();
+    doer.onUpdate = [&] { made->Destroy(); };
+    engine.Frame(0.02f);  // LateUpdate and the next frame run after the object is gone
+    EXPECT_EQ(Count(journal, "new:start"), 1);
+    EXPECT_EQ(Count(journal, "late:start"), 1);
+    EXPECT_EQ(Count(journal, "late:update"), 1);
+    EXPECT_EQ(Count(journal, "new:destroy"), 1);
+    EXPECT_EQ(Count(journal, "b:update"), 0);
+
+    journal.clear();
+    doer.onUpdate = nullptr;
+    b->SetEnabled(true);
+    engine.Frame(0.02f);
+    EXPECT_EQ(Count(journal, "b:update"), 1);
+    EXPECT_EQ(Count(journal, "late:update"), 1);
+    EXPECT_EQ(Count(journal, "late:start"), 0) << "Start runs once";
+    EXPECT_EQ(Count(journal, "new:update"), 0);
 }
 
 TEST_F(EngineTest, TemplatesAreCopiedUnderAParentAndDestroyedWithIt) {
