@@ -206,6 +206,9 @@ std::string GlobalMethods::GetSuffixValue(float value) {
     // Dividing an infinity never gets below 1000; show it as such instead of looping.
     if (std::isnan(value)) return "NaN";
     if (std::isinf(value)) return value < 0 ? "-\u221E" : "\u221E";
+    // Whole numbers below a thousand (most of what a battle shows) read as they are; a
+    // negative zero reads "0" like every result that rounds to zero.
+    if (std::fabs(value) < 1000.f && value == std::trunc(value)) return std::to_string(static_cast<int>(value));
     int n = -1;
     while (std::fabs(value) >= 1000.f) {
         value /= 1000.f;

@@ -275,7 +275,7 @@ void Scene::RefreshLists() const {
 }
 
 template <class F>
-void Scene::ForEachLive(F&& f) {
+void Scene::ForEachLive(F&& f, bool recheck) {
     RefreshLists();
     if (listsVersion_ != treeVersion_) {
         // A phase inside another phase after a change: walk a fresh list of its own.
@@ -285,7 +285,8 @@ void Scene::ForEachLive(F&& f) {
             for (auto& c : o.components())
                 if (c->enabled()) now.push_back(c.get());
         });
-        for (auto* c : now) f(*c);
+        for (auto* c : now)
+            if (!recheck || c->ActiveAndEnabled()) f(*c);
         return;
     }
     struct Walking {
@@ -293,8 +294,13 @@ void Scene::ForEachLive(F&& f) {
         explicit Walking(int& count) : n(count) { ++n; }
         ~Walking() { --n; }
     } walking(walking_);
-    // Objects are freed only between phases, so every pointer of the list stays valid.
-    for (size_t i = 0; i < live_.size(); ++i) f(*live_[i]);
+    // Objects are freed only between phases, so every pointer of the list stays valid; while
+    // the tree has not changed since the phase began, every component on it is still live.
+    const uint64_t version = treeVersion_;
+    for (size_t i = 0; i < live_.size(); ++i) {
+        Component& c = *live_[i];
+        if (!recheck || treeVersion_ == version || c.ActiveAndEnabled()) f(c);
+    }
 }
 
 const std::vector<Body*>& Scene::Bodies() {
@@ -311,9 +317,11 @@ void Scene::StartPending() {
     if (startedVersion_ == treeVersion_) return;
     const uint64_t version = treeVersion_;
     std::vector<Component*> todo;
-    ForEachLive([&](Component& c) {
-        if (!c.started_ && c.awoken_) todo.push_back(&c);
-    });
+    ForEachLive(
+        [&](Component& c) {
+            if (!c.started_ && c.awoken_) todo.push_back(&c);
+        },
+        false);
     for (auto* c : todo) {
         if (c->started_) continue;
         c->started_ = true;
@@ -325,9 +333,7 @@ void Scene::StartPending() {
 
 void Scene::FixedStep(float dt) {
     StartPending();
-    ForEachLive([](Component& c) {
-        if (c.ActiveAndEnabled()) c.FixedUpdate();
-    });
+    ForEachLive([](Component& c) { c.FixedUpdate(); });
     physics_->Step(dt);
     for (auto* b : Bodies()) b->SyncFromPhysics();
     for (const auto& e : physics_->TakeEvents()) {
@@ -352,23 +358,19 @@ void Scene::FixedStep(float dt) {
 
 void Scene::UpdateAll() {
     StartPending();
-    ForEachLive([](Component& c) {
-        if (c.ActiveAndEnabled()) c.Update();
-    });
+    ForEachLive([](Component& c) { c.Update(); });
 }
 
 void Scene::LateUpdateAll() {
-    ForEachLive([](Component& c) {
-        if (c.ActiveAndEnabled()) c.LateUpdate();
-    });
+    ForEachLive([](Component& c) { c.LateUpdate(); });
 }
 
 void Scene::ApplicationPause(bool paused) {
-    ForEachLive([&](Component& c) { c.OnApplicationPause(paused); });
+    ForEachLive([&](Component& c) { c.OnApplicationPause(paused); }, false);
 }
 
 void Scene::ApplicationQuit() {
-    ForEachLive([](Component& c) { c.OnApplicationQuit(); });
+    ForEachLive([](Component& c) { c.OnApplicationQuit(); }, false);
 }
 
 void Scene::FlushDestroyed() {

@@ -145,9 +145,10 @@ private:
     /// Brings the cached lists up to date with the tree (not while a phase walks them).
     void RefreshLists() const;
     /// Calls f on every component that was live (enabled, on an active, not destroyed object)
-    /// when the phase began, in tree order; f checks again, as earlier calls may change that.
+    /// when the phase began, in tree order; with `recheck`, only on those still live when
+    /// their turn comes (earlier calls may have changed that).
     template <class F>
-    void ForEachLive(F&& f);
+    void ForEachLive(F&& f, bool recheck = true);
     Object& BuildTree(const nlohmann::json& desc, Object* parent);
     void WakeSubtree(Object& root);
     std::string name_;

@@ -172,6 +172,7 @@ TEST(GlobalMethodsFormats, SuffixValue) {
         {1234.f, "1.23K"},   {1500000.f, "1.5M"}, {-2500.f, "-2.5K"},  {999999.f, "1000K"},
         {1005.f, "1.01K"},   {12.345f, "12.35"},  {-0.001f, "0"},      {2e9f, "2B"},
         {3.5e12f, "3.5T"},   {1e15f, "1Qd"},      {1e27f, "1Oc"},      {1e30f, "1"},
+        {-0.f, "0"},         {-999.f, "-999"},    {-7.f, "-7"},        {999.5f, "999.5"},
     };
     for (auto [value, text] : cases) {
         EXPECT_EQ(GlobalMethods::GetSuffixValue(value), text) << value;
