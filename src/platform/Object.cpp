@@ -168,17 +168,25 @@ void Object::Destroy() {
 // ---------------------------------------------------------------- registry
 
 namespace {
-std::map<std::string, ComponentRegistry::Factory>& Factories() {
-    static std::map<std::string, ComponentRegistry::Factory> f;
+struct Registered {
+    ComponentRegistry::Factory make;
+    uint8_t frameHooks = kAllFrameHooks;
+};
+std::map<std::string, Registered>& Factories() {
+    static std::map<std::string, Registered> f;
     return f;
 }
 }  // namespace
 
-void ComponentRegistry::Register(const std::string& typeName, Factory f) { Factories()[typeName] = std::move(f); }
+void ComponentRegistry::Register(const std::string& typeName, Factory f, uint8_t frameHooks) {
+    Factories()[typeName] = Registered{std::move(f), frameHooks};
+}
 std::unique_ptr<Component> ComponentRegistry::Create(const std::string& typeName) {
     auto it = Factories().find(typeName);
     if (it == Factories().end()) return nullptr;
-    return it->second();
+    auto c = it->second.make();
+    if (c) c->frameHooks_ = it->second.frameHooks;
+    return c;
 }
 bool ComponentRegistry::Has(const std::string& typeName) { return Factories().count(typeName) > 0; }
 

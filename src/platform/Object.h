@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <typeinfo>
 #include <vector>
 
@@ -29,6 +30,10 @@ struct Collision {
     Vec2 point;
     Vec2 normal;  ///< from this object towards the other
 };
+
+/// The per-frame hooks of a component; the scene calls each only on components whose type
+/// overrides it (a scene holds many components that only draw or hold data).
+enum FrameHook : uint8_t { kHookUpdate = 1, kHookFixedUpdate = 2, kHookLateUpdate = 4, kAllFrameHooks = 7 };
 
 /// Base of every game class that lives on an object. The scene calls the hooks in this order:
 /// Awake (created), Start (before the first Update), Update (every frame), FixedUpdate (every
@@ -86,13 +91,26 @@ public:
 private:
     friend class Object;
     friend class Scene;
+    friend class ComponentRegistry;
     Object* object_ = nullptr;
     std::string typeName_;
+    uint8_t frameHooks_ = kAllFrameHooks;  ///< FrameHook bits; all of them unless the type is known
+    int8_t isBody_ = -1, isCamera_ = -1;   ///< the scene's answers for its lists, once found
     bool enabled_ = true;
     bool started_ = false;
     bool awoken_ = false;
     std::map<std::string, std::function<void(float)>> operations_;
 };
+
+/// The frame hooks component type T overrides (found at compile time).
+template <class T>
+constexpr uint8_t FrameHooksOf() {
+    uint8_t hooks = 0;
+    if constexpr (!std::is_same_v<decltype(&T::Update), void (Component::*)()>) hooks |= kHookUpdate;
+    if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>) hooks |= kHookFixedUpdate;
+    if constexpr (!std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>) hooks |= kHookLateUpdate;
+    return hooks;
+}
 
 /// A node of the scene tree: name, tag, active flag, transform, components and children.
 class Object {
@@ -132,6 +150,7 @@ public:
     template <class T, class... Args>
     T& AddComponent(Args&&... args) {
         auto c = std::make_unique<T>(std::forward<Args>(args)...);
+        c->frameHooks_ = FrameHooksOf<T>();
         T& ref = *c;
         Attach(std::move(c), "");
         return ref;
@@ -178,7 +197,8 @@ private:
 class ComponentRegistry {
 public:
     using Factory = std::function<std::unique_ptr<Component>()>;
-    static void Register(const std::string& typeName, Factory f);
+    /// `frameHooks`: the FrameHook bits the type overrides (see FrameHooksOf).
+    static void Register(const std::string& typeName, Factory f, uint8_t frameHooks = kAllFrameHooks);
     static std::unique_ptr<Component> Create(const std::string& typeName);
     static bool Has(const std::string& typeName);
 };
@@ -188,7 +208,8 @@ public:
 #define RPG_REGISTER_COMPONENT_AS(T, NAME)                                              \
     namespace {                                                                          \
     const bool rpg_registered_##T = [] {                                                 \
-        ::platform::ComponentRegistry::Register(NAME, [] { return std::make_unique<T>(); }); \
+        ::platform::ComponentRegistry::Register(                                         \
+            NAME, [] { return std::make_unique<T>(); }, ::platform::FrameHooksOf<T>());   \
         return true;                                                                     \
     }();                                                                                 \
     }

@@ -1,6 +1,7 @@
 #include "platform/Physics.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <unordered_map>
@@ -52,13 +53,29 @@ D2 ClosestOnSegment(D2 p, D2 a, D2 b) {
     return a + ab * u;
 }
 
+/// A polygon's corners or a segment's two ends, kept in place: a query makes one geometry for
+/// every collider it meets, and that should cost no allocation.
+class Corners {
+public:
+    size_t size() const { return count_; }
+    void push_back(D2 p) {
+        if (count_ < points_.size()) points_[count_++] = p;
+    }
+    D2& operator[](size_t i) { return points_[i]; }
+    const D2& operator[](size_t i) const { return points_[i]; }
+
+private:
+    std::array<D2, b2_maxPolygonVertices> points_{};
+    size_t count_ = 0;
+};
+
 /// The geometry of one collider in world game units.
 struct Geometry {
     enum class Type { Circle, Polygon, Segment };
     Type type = Type::Circle;
     D2 centre;
     double radius = 0;
-    std::vector<D2> vertices;  ///< polygon (counter-clockwise) or the two ends of a segment
+    Corners vertices;  ///< polygon (counter-clockwise) or the two ends of a segment
 
     bool Contains(D2 p) const {
         if (type == Type::Circle) return (p - centre).Length() <= radius;
@@ -119,7 +136,8 @@ Geometry GeometryOf(const b2Fixture& fixture) {
         case b2Shape::e_edge: {
             const auto& s = static_cast<const b2EdgeShape&>(*fixture.GetShape());
             g.type = Geometry::Type::Segment;
-            g.vertices = {WorldPointD(body, s.m_vertex1), WorldPointD(body, s.m_vertex2)};
+            g.vertices.push_back(WorldPointD(body, s.m_vertex1));
+            g.vertices.push_back(WorldPointD(body, s.m_vertex2));
             g.centre = (g.vertices[0] + g.vertices[1]) * 0.5;
             break;
         }
@@ -418,10 +436,13 @@ struct PhysicsWorld::Impl {
         events.push_back(e);
     }
 
+    mutable std::vector<b2Fixture*> candidates_;
     /// The enabled colliders of enabled bodies whose fat boxes overlap the given box.
     template <class F>
     void ForEachCandidate(const b2AABB& box, bool includeSensors, F&& f) const {
         FixtureQuery q;
+        q.found = std::move(candidates_);  // reused between queries (a nested one makes its own)
+        q.found.clear();
         world.QueryAABB(&q, box);
         std::sort(q.found.begin(), q.found.end(),
                   [](const b2Fixture* a, const b2Fixture* b) { return ColliderId(*a) < ColliderId(*b); });
@@ -430,6 +451,7 @@ struct PhysicsWorld::Impl {
             if (!c || !c->enabled || (c->sensor && !includeSensors)) continue;
             f(*fixture, *c);
         }
+        candidates_ = std::move(q.found);
     }
 };
 

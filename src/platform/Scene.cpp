@@ -260,22 +260,30 @@ void Scene::RunDueCalls(double now) {
 
 void Scene::RefreshLists() const {
     if (listsVersion_ == treeVersion_ || walking_ > 0) return;
-    live_.clear();
+    for (auto* list : {&live_, &liveUpdate_, &liveFixed_, &liveLate_}) list->clear();
     bodies_.clear();
     cameras_.clear();
     ForEachObject([&](Object& o) {
         const bool live = !o.destroyed() && o.activeInHierarchy();
-        for (auto& c : o.components()) {
-            if (live && c->enabled()) live_.push_back(c.get());
-            if (auto* b = dynamic_cast<Body*>(c.get())) bodies_.push_back(b);
-            if (auto* cam = dynamic_cast<Camera*>(c.get())) cameras_.push_back(cam);
+        for (auto& ptr : o.components()) {
+            Component* c = ptr.get();
+            if (live && c->enabled()) {
+                live_.push_back(c);
+                if (c->frameHooks_ & kHookUpdate) liveUpdate_.push_back(c);
+                if (c->frameHooks_ & kHookFixedUpdate) liveFixed_.push_back(c);
+                if (c->frameHooks_ & kHookLateUpdate) liveLate_.push_back(c);
+            }
+            if (c->isBody_ < 0) c->isBody_ = dynamic_cast<Body*>(c) ? 1 : 0;
+            if (c->isCamera_ < 0) c->isCamera_ = dynamic_cast<Camera*>(c) ? 1 : 0;
+            if (c->isBody_) bodies_.push_back(static_cast<Body*>(c));
+            if (c->isCamera_) cameras_.push_back(static_cast<Camera*>(c));
         }
     });
     listsVersion_ = treeVersion_;
 }
 
 template <class F>
-void Scene::ForEachLive(F&& f, bool recheck) {
+void Scene::ForEachLive(const std::vector<Component*>& list, uint8_t hook, F&& f, bool recheck) {
     RefreshLists();
     if (listsVersion_ != treeVersion_) {
         // A phase inside another phase after a change: walk a fresh list of its own.
@@ -283,7 +291,7 @@ void Scene::ForEachLive(F&& f, bool recheck) {
         ForEachObject([&](Object& o) {
             if (o.destroyed() || !o.activeInHierarchy()) return;
             for (auto& c : o.components())
-                if (c->enabled()) now.push_back(c.get());
+                if (c->enabled() && (hook == 0 || (c->frameHooks_ & hook))) now.push_back(c.get());
         });
         for (auto* c : now)
             if (!recheck || c->ActiveAndEnabled()) f(*c);
@@ -297,8 +305,8 @@ void Scene::ForEachLive(F&& f, bool recheck) {
     // Objects are freed only between phases, so every pointer of the list stays valid; while
     // the tree has not changed since the phase began, every component on it is still live.
     const uint64_t version = treeVersion_;
-    for (size_t i = 0; i < live_.size(); ++i) {
-        Component& c = *live_[i];
+    for (size_t i = 0; i < list.size(); ++i) {
+        Component& c = *list[i];
         if (!recheck || treeVersion_ == version || c.ActiveAndEnabled()) f(c);
     }
 }
@@ -317,11 +325,11 @@ void Scene::StartPending() {
     if (startedVersion_ == treeVersion_) return;
     const uint64_t version = treeVersion_;
     std::vector<Component*> todo;
-    ForEachLive(
-        [&](Component& c) {
-            if (!c.started_ && c.awoken_) todo.push_back(&c);
-        },
-        false);
+    ForEachLive(live_, 0,
+                [&](Component& c) {
+                    if (!c.started_ && c.awoken_) todo.push_back(&c);
+                },
+                false);
     for (auto* c : todo) {
         if (c->started_) continue;
         c->started_ = true;
@@ -333,7 +341,7 @@ void Scene::StartPending() {
 
 void Scene::FixedStep(float dt) {
     StartPending();
-    ForEachLive([](Component& c) { c.FixedUpdate(); });
+    ForEachLive(liveFixed_, kHookFixedUpdate, [](Component& c) { c.FixedUpdate(); }, true);
     physics_->Step(dt);
     for (auto* b : Bodies()) b->SyncFromPhysics();
     for (const auto& e : physics_->TakeEvents()) {
@@ -358,19 +366,19 @@ void Scene::FixedStep(float dt) {
 
 void Scene::UpdateAll() {
     StartPending();
-    ForEachLive([](Component& c) { c.Update(); });
+    ForEachLive(liveUpdate_, kHookUpdate, [](Component& c) { c.Update(); }, true);
 }
 
 void Scene::LateUpdateAll() {
-    ForEachLive([](Component& c) { c.LateUpdate(); });
+    ForEachLive(liveLate_, kHookLateUpdate, [](Component& c) { c.LateUpdate(); }, true);
 }
 
 void Scene::ApplicationPause(bool paused) {
-    ForEachLive([&](Component& c) { c.OnApplicationPause(paused); }, false);
+    ForEachLive(live_, 0, [&](Component& c) { c.OnApplicationPause(paused); }, false);
 }
 
 void Scene::ApplicationQuit() {
-    ForEachLive([](Component& c) { c.OnApplicationQuit(); }, false);
+    ForEachLive(live_, 0, [](Component& c) { c.OnApplicationQuit(); }, false);
 }
 
 void Scene::FlushDestroyed() {

@@ -144,11 +144,12 @@ private:
     void StartPending();
     /// Brings the cached lists up to date with the tree (not while a phase walks them).
     void RefreshLists() const;
-    /// Calls f on every component that was live (enabled, on an active, not destroyed object)
-    /// when the phase began, in tree order; with `recheck`, only on those still live when
-    /// their turn comes (earlier calls may have changed that).
+    /// Calls f on every component of a cached list (live when the phase began: enabled, on an
+    /// active, not destroyed object, and with the frame hook `hook` unless 0), in tree order;
+    /// with `recheck`, only on those still live when their turn comes (earlier calls may have
+    /// changed that).
     template <class F>
-    void ForEachLive(F&& f, bool recheck = true);
+    void ForEachLive(const std::vector<Component*>& list, uint8_t hook, F&& f, bool recheck);
     Object& BuildTree(const nlohmann::json& desc, Object* parent);
     void WakeSubtree(Object& root);
     std::string name_;
@@ -170,7 +171,8 @@ private:
     mutable uint64_t listsVersion_ = 0;
     uint64_t startedVersion_ = 0;  ///< no component waits for Start() since this version
     mutable int walking_ = 0;      ///< phases walking the cached lists right now
-    mutable std::vector<Component*> live_;
+    mutable std::vector<Component*> live_;  ///< every live component
+    mutable std::vector<Component*> liveUpdate_, liveFixed_, liveLate_;  ///< those with the hook
     mutable std::vector<Body*> bodies_;
     mutable std::vector<Camera*> cameras_;
 };

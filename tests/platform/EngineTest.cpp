@@ -196,6 +196,19 @@ TEST_F(EngineTest, ChangesMadeDuringAFrameReachTheNextPhase) {
     EXPECT_EQ(Count(journal, "new:update"), 0);
 }
 
+// The scene calls a frame hook only on the types that override it, found at compile time;
+// a type inherits what its base overrides.
+struct OnlyLate : Component {
+    void LateUpdate() override {}
+};
+struct LateAndFixed : OnlyLate {
+    void FixedUpdate() override {}
+};
+static_assert(FrameHooksOf<Component>() == 0);
+static_assert(FrameHooksOf<OnlyLate>() == kHookLateUpdate);
+static_assert(FrameHooksOf<LateAndFixed>() == (kHookLateUpdate | kHookFixedUpdate));
+static_assert(FrameHooksOf<Recorder>() == (kHookUpdate | kHookFixedUpdate));
+
 TEST_F(EngineTest, TemplatesAreCopiedUnderAParentAndDestroyedWithIt) {
     json d = {{"objects", json::array({{{"name", "Holder"}}})},
               {"templates", {{"Card", {{"name", "Card"}, {"tag", "Card"}, {"components", {{{"type", "Recorder"}, {"label", "card"}}}}}}}}};

@@ -550,6 +550,7 @@ void ApplyEffect(Widget& w) {
 }
 
 bool AnimateTree(Widget& w, float dt) {
+    if (!w.animBelow) return false;
     bool any = false;
     if (w.animPlaying) {
         w.animTime += dt;
@@ -557,6 +558,7 @@ bool AnimateTree(Widget& w, float dt) {
         any = true;
     }
     for (auto& c : w.children) any = AnimateTree(*c, dt) || any;
+    w.animBelow = any;
     return any;
 }
 
@@ -671,9 +673,7 @@ void Widget::Play(const std::string& state) {
 }
 
 void Widget::NoteAnimation() {
-    Widget* top = this;
-    while (top->parent) top = top->parent;
-    top->mayAnimate_ = true;
+    for (Widget* w = this; w; w = w->parent) w->animBelow = true;
 }
 
 Widget& Widget::AddChild(std::unique_ptr<Widget> child) {
@@ -835,11 +835,7 @@ bool Canvas::IsPointerOverUi(Widget& root, Vec2 p) { return HitTest(root, p) != 
 
 void Canvas::Animate(Widget& root, float dt) {
     if (!std::isfinite(dt) || dt < 0) dt = 0;
-    if (root.parent) {
-        AnimateTree(root, dt);
-        return;
-    }
-    if (root.mayAnimate_) root.mayAnimate_ = AnimateTree(root, dt);
+    AnimateTree(root, dt);
 }
 
 void Canvas::HandlePointer(Widget& root, bool down, bool held, bool up, Vec2 p,

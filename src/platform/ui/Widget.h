@@ -110,6 +110,9 @@ public:
     float animDuration = 0;
     Vec2 animBaseOffset;
     float animBaseOpacity = 1.f, animBaseScale = 1.f;
+    /// An effect may be running in this subtree: set when one starts or a subtree joins,
+    /// cleared by the animation walk that finds none (so idle subtrees are not walked).
+    bool animBelow = true;
 
     // ---- tree
     Widget* parent = nullptr;
@@ -132,11 +135,8 @@ public:
     std::string PlainText() const;
 
 private:
-    friend class Canvas;
     static uint64_t NextId();
-    /// On a tree's root: an effect may be running somewhere below (set when one starts or a
-    /// subtree joins, cleared by the walk that finds none).
-    bool mayAnimate_ = true;
+    /// Marks this widget and its parents as holding a running effect.
     void NoteAnimation();
 };
 
@@ -154,8 +154,8 @@ public:
     static bool IsPointerOverUi(Widget& root, Vec2 p);
     /// How far a laid-out list or grid can scroll (content height minus its own height, >= 0).
     static float MaxScroll(const Widget& list);
-    /// Advances animation states by dt real seconds (a tree's root with no effect running is
-    /// not walked; the rectangles follow at the next layout).
+    /// Advances animation states by dt real seconds (subtrees with no effect running are not
+    /// walked; the rectangles follow at the next layout).
     static void Animate(Widget& root, float dt);
     /// Feeds the frame's pointer: presses buttons (on release over the same button), drags
     /// sliders and joysticks, focuses inputs. `invoke` runs an operation binding.
