@@ -437,13 +437,44 @@ struct PhysicsWorld::Impl {
     }
 
     mutable std::vector<b2Fixture*> candidates_;
+    /// Up to this many bodies a query tests every fixture instead of walking the tree.
+    static constexpr int kDirectQueryBodies = 32;
+
+    /// Counts every change of what a cast can meet (bodies, colliders, positions, steps).
+    uint64_t revision = 0;
+    /// The last circle cast and its answer, kept until the world changes: the aim line and
+    /// the damage preview cast the same circle in the same frame.
+    struct LastCast {
+        bool valid = false;
+        uint64_t revision = 0;
+        Vec2 origin, direction;
+        float radius = 0;
+        double maxT = 0;
+        ObjectId ignore = 0;
+        double t = 0;  ///< the hit's distance when there is one
+        std::optional<CastHit> hit;
+    };
+    mutable LastCast lastCast;
     /// The enabled colliders of enabled bodies whose fat boxes overlap the given box.
     template <class F>
     void ForEachCandidate(const b2AABB& box, bool includeSensors, F&& f) const {
         FixtureQuery q;
         q.found = std::move(candidates_);  // reused between queries (a nested one makes its own)
         q.found.clear();
-        world.QueryAABB(&q, box);
+        if (world.GetBodyCount() <= kDirectQueryBodies) {
+            // A small world: its fixtures' fat boxes are tested one by one, as the tree would.
+            for (const b2Body* b = world.GetBodyList(); b; b = b->GetNext()) {
+                if (!b->IsEnabled()) continue;  // a disabled body has no boxes in the tree
+                for (const b2Fixture* fx = b->GetFixtureList(); fx; fx = fx->GetNext())
+                    for (int child = 0; child < fx->GetShape()->GetChildCount(); ++child)
+                        if (b2TestOverlap(fx->GetAABB(child), box)) {
+                            q.found.push_back(const_cast<b2Fixture*>(fx));
+                            break;
+                        }
+            }
+        } else {
+            world.QueryAABB(&q, box);
+        }
         std::sort(q.found.begin(), q.found.end(),
                   [](const b2Fixture* a, const b2Fixture* b) { return ColliderId(*a) < ColliderId(*b); });
         for (b2Fixture* fixture : q.found) {
@@ -459,6 +490,7 @@ PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {}
 PhysicsWorld::~PhysicsWorld() = default;
 
 BodyHandle PhysicsWorld::CreateBody(ObjectId owner, const BodyDef& def) {
+    ++impl_->revision;
     b2BodyDef bd;
     switch (def.kind) {
         case BodyDef::Kind::Dynamic: bd.type = b2_dynamicBody; break;
@@ -482,6 +514,7 @@ BodyHandle PhysicsWorld::CreateBody(ObjectId owner, const BodyDef& def) {
 }
 
 void PhysicsWorld::DestroyBody(BodyHandle body) {
+    ++impl_->revision;
     auto it = impl_->bodies.find(body);
     if (it == impl_->bodies.end()) return;
     for (uint32_t id : it->second.colliders) impl_->colliders.erase(id);
@@ -490,6 +523,7 @@ void PhysicsWorld::DestroyBody(BodyHandle body) {
 }
 
 uint32_t PhysicsWorld::AddCircle(BodyHandle body, float radius, Vec2 offset, bool sensor) {
+    ++impl_->revision;
     b2CircleShape s;
     s.m_radius = radius / kScale;
     s.m_p = ToB2(offset);
@@ -497,18 +531,21 @@ uint32_t PhysicsWorld::AddCircle(BodyHandle body, float radius, Vec2 offset, boo
 }
 
 uint32_t PhysicsWorld::AddBox(BodyHandle body, float halfWidth, float halfHeight, Vec2 offset, bool sensor) {
+    ++impl_->revision;
     b2PolygonShape s;
     s.SetAsBox(halfWidth / kScale, halfHeight / kScale, ToB2(offset), 0.f);
     return impl_->AddFixture(body, s, sensor);
 }
 
 uint32_t PhysicsWorld::AddEdge(BodyHandle body, Vec2 a, Vec2 b) {
+    ++impl_->revision;
     b2EdgeShape s;
     s.SetTwoSided(ToB2(a), ToB2(b));
     return impl_->AddFixture(body, s, false);
 }
 
 void PhysicsWorld::SetColliderEnabled(uint32_t collider, bool enabled) {
+    ++impl_->revision;
     Impl::ColliderRec* c = impl_->FindCollider(collider);
     if (!c || c->enabled == enabled) return;
     c->enabled = enabled;
@@ -527,6 +564,7 @@ bool PhysicsWorld::ColliderEnabled(uint32_t collider) const {
 }
 
 void PhysicsWorld::SetCircleRadius(uint32_t collider, float radius) {
+    ++impl_->revision;
     Impl::ColliderRec* c = impl_->FindCollider(collider);
     if (!c || c->fixture->GetType() != b2Shape::e_circle) return;
     static_cast<b2CircleShape*>(c->fixture->GetShape())->m_radius = radius / kScale;
@@ -542,6 +580,7 @@ Vec2 PhysicsWorld::Position(BodyHandle body) const {
 }
 
 void PhysicsWorld::SetPosition(BodyHandle body, Vec2 p) {
+    ++impl_->revision;
     Impl::BodyRec* rec = impl_->FindBody(body);
     if (!rec) return;
     rec->body->SetTransform(ToB2(p), rec->body->GetAngle());
@@ -562,6 +601,7 @@ void PhysicsWorld::SetVelocity(BodyHandle body, Vec2 v) {
 }
 
 void PhysicsWorld::SetBodyEnabled(BodyHandle body, bool enabled) {
+    ++impl_->revision;
     Impl::BodyRec* rec = impl_->FindBody(body);
     if (!rec || rec->body->IsEnabled() == enabled) return;
     rec->body->SetEnabled(enabled);
@@ -586,6 +626,7 @@ ObjectId PhysicsWorld::Owner(BodyHandle body) const {
 }
 
 void PhysicsWorld::Step(float dt) {
+    ++impl_->revision;
     if (dt <= 0) return;
     impl_->world.Step(dt, kVelocityIterations, kPositionIterations);
 }
@@ -610,6 +651,13 @@ std::optional<CastHit> PhysicsWorld::CircleCast(Vec2 origin, float radius, Vec2 
         d = {};
         maxT = 0;
     }
+    // The same circle again in an unchanged world: the nearest hit within one reach is the
+    // nearest within any reach it lies in, and no hit within a reach means none within less.
+    Impl::LastCast& last = impl_->lastCast;
+    if (last.valid && last.revision == impl_->revision && last.origin == origin && last.direction == direction &&
+        last.radius == radius && last.ignore == ignore && (last.hit ? last.t <= maxT : maxT <= last.maxT))
+        return last.hit;
+
     const D2 end = o + d * maxT;
     const b2AABB box = BoxAround({std::min(o.x, end.x), std::min(o.y, end.y)},
                                  {std::max(o.x, end.x), std::max(o.y, end.y)}, r + 1e-3);
@@ -624,6 +672,7 @@ std::optional<CastHit> PhysicsWorld::CircleCast(Vec2 origin, float radius, Vec2 
             bestFixture = &f;
         }
     });
+    last = Impl::LastCast{true, impl_->revision, origin, direction, radius, maxT, ignore, 0, std::nullopt};
     if (!best) return std::nullopt;
     CastHit hit;
     hit.body = Impl::HandleOf(*bestFixture->GetBody());
@@ -632,6 +681,8 @@ std::optional<CastHit> PhysicsWorld::CircleCast(Vec2 origin, float radius, Vec2 
     hit.point = ToF(best->point);
     hit.centroid = ToF(o + d * best->t);
     hit.normal = ToF(best->normal);
+    last.t = best->t;
+    last.hit = hit;
     return hit;
 }
 

@@ -18,6 +18,7 @@ struct Vec2 {
     float Dot(Vec2 o) const { return x * o.x + y * o.y; }
     float Length() const;
     Vec2 Normalized() const;
+    bool operator==(const Vec2&) const = default;
 };
 
 /// Handle of a body inside a PhysicsWorld; 0 is "no body".

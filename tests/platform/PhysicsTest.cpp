@@ -280,6 +280,48 @@ TEST(PhysicsCircleCast, SkipsTheIgnoredOwnerSensorsAndSwitchedOffColliders) {
     EXPECT_NEAR(hit->distance, 30 - 11.5f, 1e-3f);
 }
 
+// The same cast asked again answers from its last result only while nothing it could meet
+// changed; a small world and one with many bodies (queried through the tree) agree.
+TEST(PhysicsCircleCast, RepeatedCastFollowsEveryChangeOfTheWorld) {
+    for (const int extraBodies : {0, 40}) {
+        SCOPED_TRACE(extraBodies);
+        Board b;
+        for (int i = 0; i < extraBodies; ++i) b.world.AddCircle(b.Static(100 + i, {-500.f - 20.f * i, 300}), 2);
+        BodyDef def;
+        def.position = {40, 0};
+        const BodyHandle target = b.world.CreateBody(2, def);
+        const uint32_t circle = b.world.AddCircle(target, kPawnRadius);
+        const BodyHandle wall = b.Static(3, {80, 0});
+        b.world.AddBox(wall, 2, 50);
+        auto cast = [&](float reach) { return b.world.CircleCast({0, 0}, 6.5f, {1, 0}, reach, 1); };
+        auto distance = [&](float reach) {
+            const auto h = cast(reach);
+            return h ? h->distance : -1.f;
+        };
+
+        EXPECT_NEAR(distance(400), 40 - 13, 1e-3f);
+        EXPECT_NEAR(distance(10000), 40 - 13, 1e-3f) << "a longer reach finds the same first touch";
+        EXPECT_EQ(distance(20), -1.f) << "the touch lies beyond a short reach";
+        EXPECT_NEAR(distance(400), 40 - 13, 1e-3f);
+
+        b.world.SetPosition(target, {30, 0});
+        EXPECT_NEAR(distance(400), 30 - 13, 1e-3f) << "moved by the game";
+        b.world.SetVelocity(target, {50, 0});
+        b.world.Step(kStep);
+        EXPECT_NEAR(distance(400), 31 - 13, 1e-2f) << "moved by a step";
+        b.world.SetCircleRadius(circle, 3.5f);
+        EXPECT_NEAR(distance(400), 31 - 10, 1e-2f) << "a resized circle";
+        b.world.SetBodyEnabled(target, false);
+        EXPECT_NEAR(distance(400), 80 - 2 - 6.5f, 1e-3f) << "a switched-off body is passed";
+        b.world.SetBodyEnabled(target, true);
+        b.world.DestroyBody(target);
+        EXPECT_NEAR(distance(400), 80 - 2 - 6.5f, 1e-3f);
+        EXPECT_EQ(distance(50), -1.f);
+        b.world.AddCircle(b.Static(4, {20, 0}), 1);
+        EXPECT_NEAR(distance(50), 20 - 7.5f, 1e-3f) << "a new body";
+    }
+}
+
 TEST(PhysicsCircleCast, TouchingAndMovingAwayIsNoHitButMovingTowardsIsAtZero) {
     Board b;
     const BodyHandle wall = b.Static(2);
