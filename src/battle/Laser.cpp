@@ -120,8 +120,14 @@ void Laser::Preview() {
     ts = nullptr;
     if (hitIt)
         if (platform::Object* hit = scene().FindById(hitIt->object)) {
-            ps = hit->GetComponent<PawnStats>();
-            ts = hit->GetComponent<TempStats>();
+            // An id names one object for the scene's life, and no pawn gains components later.
+            if (hitIt->object != lookedUp_) {
+                lookedUp_ = hitIt->object;
+                lookedUpStats_ = hit->GetComponent<PawnStats>();
+                lookedUpHealth_ = hit->GetComponent<TempStats>();
+            }
+            ps = lookedUpStats_;
+            ts = lookedUpHealth_;
         }
 
     // A wall, nothing, or no turn to preview: every bar shows its prediction.

@@ -47,6 +47,10 @@ public:
     void Preview();
 
 private:
+    /// The object the last cast met and its statistics, looked up again only for another one.
+    platform::ObjectId lookedUp_ = 0;
+    PawnStats* lookedUpStats_ = nullptr;
+    TempStats* lookedUpHealth_ = nullptr;
     void FindParts();
     /// Heal layer, coloured bar and text of pawn g as its companion shows them.
     void Restore(int g);

@@ -99,7 +99,7 @@ void PawnController::SuperviseMotion() {
         return;
     }
     pulled = false;
-    rb->SetVelocity({});
+    if (v.x != 0 || v.y != 0) rb->SetVelocity({});
     Stoped = true;
     stopped[slot] = true;
     const int acting = PlayerSide() ? match->CurPlayersPawn : match->CurEnemysPawn;

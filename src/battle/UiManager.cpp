@@ -379,11 +379,13 @@ bool UiManager::WorldToScreen(platform::Vec2 world, platform::Vec2& out) const {
 
 void UiManager::SlidersPosition() {
     if (!StatsLoaded || !match) return;
+    const platform::Camera* cam = platform::Camera::Main(scene());
+    if (!cam) return;
+    const platform::View view = cam->view();
     for (size_t g = 1; g <= 6; ++g) {
         const PawnStats* ps = match->AllPawnStats[g];
         if (!ps || !BarObj[g]) continue;
-        platform::Vec2 p;
-        if (WorldToScreen(ps->object().position() + platform::Vec2{0, yOffset}, p)) BarObj[g]->offset = p;
+        BarObj[g]->offset = view.WorldToScreen(ps->object().position() + platform::Vec2{0, yOffset});
     }
 }
 

@@ -496,7 +496,7 @@ std::vector<std::string> Words(const std::string& s) {
     return words;
 }
 
-Effect Classify(const std::string& state) {
+Effect ClassifyWords(const std::string& state) {
     auto words = Words(state);
     auto has = [&](const char* w) { return std::find(words.begin(), words.end(), w) != words.end(); };
     if (has("hide")) return Effect::Hide;
@@ -506,6 +506,15 @@ Effect Classify(const std::string& state) {
     if (has("up") || has("rise")) return Effect::Rise;
     if (has("flash")) return Effect::Flash;
     return Effect::Pulse;
+}
+
+/// The effect of a state name; a running effect asks every frame, so the answers are kept
+/// (state names are the game's own few, the bound only guards against made-up ones).
+Effect Classify(const std::string& state) {
+    static std::unordered_map<std::string, Effect> known;
+    if (auto it = known.find(state); it != known.end()) return it->second;
+    if (known.size() >= 256) known.clear();
+    return known[state] = ClassifyWords(state);
 }
 
 float DurationOf(Effect e) {
