@@ -2,6 +2,8 @@
 // and Load with the merge of a full cloud copy (every key newer in the cloud). Save is also
 // split into its two halves, the text of the save and the crash-safe write of that text, and the
 // text is measured against building it through a JSON document tree (the way it was first done).
+// Load is split likewise: on the cloud thread the file and the reading of its text into the
+// store's terms (measured against the JSON library's parse alone), on the main thread the merge.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -132,8 +134,29 @@ void BM_LoadAndMergeFullCloudCopy(benchmark::State& state) {
     if (!merged || store.GetInt("Coins") == 0) state.SkipWithError("the merge did not happen");
 }
 
-/// The reading half of a load: the cloud copy's text to a document, by the game's reader and by
-/// the JSON library alone.
+/// The reading half of a load, on the cloud thread: first the cloud copy's file, read whole into
+/// a buffer that is reused from load to load.
+void BM_ReadCloudCopyFile(benchmark::State& state) {
+    TempFolder dir;
+    platform::CloudSave cloud;
+    core::SaveStore other(cloud);
+    FillLikeALateGame(other);
+    std::string text, error;
+    other.SerialiseDocument(text);
+    const std::string path = (dir.path / platform::CloudSave::kCopyFileName).string();
+    platform::SafeWriteOptions options;
+    options.flush = false;
+    if (!platform::WriteFileSafely(path, text, options).ok) {
+        state.SkipWithError("the copy cannot be written");
+        return;
+    }
+    bool ok = true;
+    for (auto _ : state) ok = platform::ReadWholeFile(path, platform::CloudSave::kMaxCopyBytes, text, error) && ok;
+    if (!ok) state.SkipWithError("a read failed");
+}
+
+/// Then its text, read into the store's terms by the game's reader (into a new copy, as every
+/// load does); and the same text parsed into a document by the JSON library alone.
 void ParseCloudCopy(benchmark::State& state, bool library) {
     platform::CloudSave cloud;
     core::SaveStore other(cloud);
@@ -141,25 +164,39 @@ void ParseCloudCopy(benchmark::State& state, bool library) {
     std::string text;
     other.SerialiseDocument(text);
     for (auto _ : state) {
-        auto doc = library ? nlohmann::ordered_json::parse(text, nullptr, false) : platform::ParseJsonDocument(text);
-        benchmark::DoNotOptimize(doc.is_discarded());
+        if (library) {
+            auto doc = nlohmann::ordered_json::parse(text, nullptr, false);
+            benchmark::DoNotOptimize(doc.is_discarded());
+        } else {
+            core::SaveCopy copy;
+            std::string why;
+            benchmark::DoNotOptimize(copy.ReadText(text, why));
+        }
     }
 }
 void BM_ParseCloudCopy(benchmark::State& state) { ParseCloudCopy(state, false); }
 void BM_ParseCloudCopyViaLibrary(benchmark::State& state) { ParseCloudCopy(state, true); }
 
+/// The merging half: a full cloud copy, already read, merged key by key.
 void BM_MergeOnly(benchmark::State& state) {
     platform::CloudSave cloud;
     core::SaveStore other(cloud);
     FillLikeALateGame(other);
-    const auto document = other.ToDocument();
+    std::string text, why;
+    other.SerialiseDocument(text);
+    core::SaveCopy copy;
+    if (copy.ReadText(text, why) != core::SaveCopy::Outcome::Read) {
+        state.SkipWithError("the copy cannot be read");
+        return;
+    }
     core::SaveStore store(cloud);
     for (auto _ : state) {
         state.PauseTiming();
         store.ResetToDefaults();
         state.ResumeTiming();
-        benchmark::DoNotOptimize(store.MergeDocument(document));
+        store.MergeCopy(copy);
     }
+    if (store.GetInt("Coins") == 0) state.SkipWithError("the merge did not happen");
 }
 
 }  // namespace
@@ -169,10 +206,12 @@ BENCHMARK(BM_SaveWithFlush)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveSerialiseOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveSerialiseViaDocument)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveFileWriteOnly)->Unit(benchmark::kMicrosecond);
-// The file is read and parsed on the cloud service's thread: measured once for the main thread
-// alone (what a frame pays) and once for every thread of the process.
+// The file is read, and its text read into the store's terms, on the cloud service's thread:
+// measured once for the main thread alone (what a frame pays) and once for every thread of the
+// process.
 BENCHMARK(BM_LoadAndMergeFullCloudCopy)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadAndMergeFullCloudCopy)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_ReadCloudCopyFile)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ParseCloudCopy)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ParseCloudCopyViaLibrary)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MergeOnly)->Unit(benchmark::kMicrosecond);

@@ -103,6 +103,7 @@ line("store Load with the merge of a full cloud copy, main thread", get("bench_s
      limit=100.0, limit_label="the target", target=1.0)
 line("store Load with the merge of a full cloud copy, all threads",
      get("bench_store/BM_LoadAndMergeFullCloudCopy/process_time"), limit=100.0, limit_label="the target", target=1.0)
+line("  of which reading the file (cloud thread)", get("bench_store/BM_ReadCloudCopyFile"))
 line("  of which reading the cloud copy's JSON (cloud thread)", get("bench_store/BM_ParseCloudCopy"),
      limit=get("bench_store/BM_ParseCloudCopyViaLibrary"), limit_label="the JSON library alone")
 line("  of which the merge (main thread)", get("bench_store/BM_MergeOnly"))

@@ -1,14 +1,18 @@
 #include "core/SaveStore.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <charconv>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/CloudSave.h"
 #include "platform/Log.h"
@@ -158,81 +162,406 @@ int64_t NowMs() {
     return std::max(now, last);
 }
 
-struct Entry {
-    int number = 0;
-    bool flag = false;
-    std::string text;
-    int64_t writtenAt = 0;
+// ---------------------------------------------------------------------------------------------
+// Reading a save document: its rules, applied alike to the text read straight and to a document
+// tree (the JSON library's, for texts the plain reader leaves to it).
+
+/// A JSON value as the save format's rules see it, in the JSON library's kinds: a whole number
+/// written without a minus sign is unsigned.
+struct Scalar {
+    enum class Kind : uint8_t { Missing, Integer, Unsigned, Bool, String, Other };
+    Kind kind = Kind::Missing;
+    int64_t integer = 0;     ///< Kind::Integer
+    uint64_t whole = 0;      ///< Kind::Unsigned
+    bool flag = false;       ///< Kind::Bool
+    bool IsWhole() const { return kind == Kind::Integer || kind == Kind::Unsigned; }
+    /// A whole number as the library gives it as a signed one (a huge unsigned one wraps).
+    int64_t AsInt64() const { return kind == Kind::Unsigned ? static_cast<int64_t>(whole) : integer; }
 };
 
-/// One stored key {"v": value, "t": write time}. False when the value does not fit the key's
-/// type (or range). A missing or odd write time counts as "never written" and keeps the value.
-bool ParseEntry(const KeyInfo& key, const Json& stored, Entry& out) {
-    if (!stored.is_object()) return false;
-    auto v = stored.find("v");
-    if (v == stored.end()) return false;
-    switch (key.type) {
-        case KeyType::Int: {
-            if (v->is_number_unsigned()) {
-                auto u = v->get<uint64_t>();
-                if (u > uint64_t(std::numeric_limits<int>::max())) return false;
-                out.number = static_cast<int>(u);
-            } else if (v->is_number_integer()) {
-                auto i = v->get<int64_t>();
-                if (i < std::numeric_limits<int>::min() || i > std::numeric_limits<int>::max())
-                    return false;
-                out.number = static_cast<int>(i);
-            } else {
-                return false;
-            }
-            break;
-        }
-        case KeyType::Bool:
-            if (!v->is_boolean()) return false;
-            out.flag = v->get<bool>();
-            break;
-        case KeyType::String:
-            if (!v->is_string()) return false;
-            out.text = v->get<std::string>();
-            break;
+Scalar ScalarOf(const Json& j) {
+    Scalar s;
+    if (j.is_number_unsigned()) {
+        s.kind = Scalar::Kind::Unsigned;
+        s.whole = j.get<uint64_t>();
+    } else if (j.is_number_integer()) {
+        s.kind = Scalar::Kind::Integer;
+        s.integer = j.get<int64_t>();
+    } else if (j.is_boolean()) {
+        s.kind = Scalar::Kind::Bool;
+        s.flag = j.get<bool>();
+    } else {
+        s.kind = j.is_string() ? Scalar::Kind::String : Scalar::Kind::Other;
     }
-    out.writtenAt = 0;
-    auto t = stored.find("t");
-    if (t != stored.end() && t->is_number_integer()) {
-        const bool fits = t->is_number_unsigned() ? t->get<uint64_t>() <= uint64_t(kMaxStamp)
-                                                  : t->get<int64_t>() <= kMaxStamp;
-        if (fits && t->get<int64_t>() > 0) out.writtenAt = t->get<int64_t>();
-    }
-    return true;
+    return s;
 }
 
-/// The outer shape of a save document; `why` says what is wrong with it.
-bool CheckShape(const Json& doc, std::string& why) {
-    if (!doc.is_object()) {
-        why = "it is not a JSON object";
-        return false;
+/// The member `name` of an object, as a Scalar (Missing when it has none).
+Scalar MemberOf(const Json& object, const char* name) {
+    auto it = object.find(name);
+    return it == object.end() ? Scalar{} : ScalarOf(*it);
+}
+
+/// Takes a stored value "v" for a key of `type` (a text value is already in out.text). False when
+/// it does not fit the key's type or range.
+bool FitValue(KeyType type, const Scalar& v, SaveCopy::Entry& out) {
+    switch (type) {
+        case KeyType::Int:
+            if (v.kind == Scalar::Kind::Unsigned) {
+                if (v.whole > uint64_t(std::numeric_limits<int>::max())) return false;
+                out.number = static_cast<int>(v.whole);
+                return true;
+            }
+            if (v.kind == Scalar::Kind::Integer) {
+                if (v.integer < std::numeric_limits<int>::min() ||
+                    v.integer > std::numeric_limits<int>::max())
+                    return false;
+                out.number = static_cast<int>(v.integer);
+                return true;
+            }
+            return false;
+        case KeyType::Bool:
+            if (v.kind != Scalar::Kind::Bool) return false;
+            out.flag = v.flag;
+            return true;
+        case KeyType::String:
+            return v.kind == Scalar::Kind::String;
     }
-    auto format = doc.find("format");
-    if (format == doc.end() || !format->is_number_integer()) {
+    return false;
+}
+
+/// A stored write time "t". A missing or odd one (not a whole number, not above 0, beyond
+/// kMaxStamp) counts as "never written": 0, and the value is kept all the same.
+int64_t StampOf(const Scalar& t) {
+    if (t.kind == Scalar::Kind::Unsigned)
+        return t.whole <= uint64_t(kMaxStamp) ? static_cast<int64_t>(t.whole) : 0;
+    if (t.kind == Scalar::Kind::Integer) return t.integer > 0 && t.integer <= kMaxStamp ? t.integer : 0;
+    return 0;
+}
+
+/// The outer shape of a save document that is a JSON object, from its "format" and whether its
+/// "keys" is an object; `why` says what is wrong with it.
+bool CheckShape(const Scalar& format, bool keysIsObject, std::string& why) {
+    if (!format.IsWhole()) {
         why = "it has no format number";
         return false;
     }
-    if (format->get<int64_t>() < 1) {
+    const int64_t number = format.AsInt64();
+    if (number < 1) {
         why = "its format number is not valid";
         return false;
     }
-    if (format->get<int64_t>() > SaveStore::kFormat) {
-        why = "it was written by a newer version of the game (format " +
-              std::to_string(format->get<int64_t>()) + ")";
+    if (number > SaveStore::kFormat) {
+        why = "it was written by a newer version of the game (format " + std::to_string(number) + ")";
         return false;
     }
-    auto keys = doc.find("keys");
-    if (keys == doc.end() || !keys->is_object()) {
+    if (!keysIsObject) {
         why = "it has no keys";
         return false;
     }
     return true;
 }
+
+/// Every entry missing, the buffers kept.
+void Clear(SaveCopy& copy) {
+    copy.entries.resize(kKeyCount);
+    for (auto& e : copy.entries) {
+        e.fits = false;
+        e.number = 0;
+        e.flag = false;
+        e.text.clear();
+        e.writtenAt = 0;
+    }
+    copy.unfit.clear();
+}
+
+/// The names of the key table, their lengths known.
+constexpr auto kKeyNames = [] {
+    std::array<std::string_view, kKeyCount> names{};
+    for (std::size_t i = 0; i < kKeyCount; ++i) names[i] = kKeyTable[i].name;
+    return names;
+}();
+
+/// Reads the text of a save document straight into a SaveCopy when it is plain JSON as our own
+/// files hold it: objects, arrays, ASCII strings with the short escapes, whole numbers of at most
+/// 18 digits, true, false and null. Anything else (fractions, exponents, \u escapes, bytes above
+/// 127, nesting deeper than kMaxDepth, a name that matters given twice, a document that is not an
+/// object) makes it give up, and the JSON library reads the text instead: it never takes what the
+/// library refuses, and what it takes it reads as the library's document is read.
+class PlainSaveReader {
+public:
+    enum class Result { Read, NotASave, GiveUp };
+    PlainSaveReader(std::string_view text, SaveCopy& out)
+        : p_(text.data()), end_(text.data() + text.size()), out_(out) {}
+
+    Result Read(std::string& why) {
+        Clear(out_);
+        SkipSpace();
+        if (p_ == end_ || *p_ != '{') return Result::GiveUp;
+        ++p_;
+        Scalar format;
+        bool keysIsObject = false;
+        bool seenFormat = false, seenKeys = false;
+        const bool read = Members([&](std::string_view name) {
+            if (name == "format") {
+                if (std::exchange(seenFormat, true)) return false;  // the library keeps the last
+                return Value(format, nullptr, 1);
+            }
+            if (name == "keys") {
+                if (std::exchange(seenKeys, true)) return false;
+                SkipSpace();
+                if (p_ == end_ || *p_ != '{') {
+                    Scalar ignored;
+                    return Value(ignored, nullptr, 1);
+                }
+                keysIsObject = true;
+                return Keys();
+            }
+            return Skip(1);
+        });
+        if (!read) return Result::GiveUp;
+        SkipSpace();
+        if (p_ != end_) return Result::GiveUp;
+        if (!CheckShape(format, keysIsObject, why)) {
+            Clear(out_);
+            return Result::NotASave;
+        }
+        return Result::Read;
+    }
+
+private:
+    static constexpr int kMaxDepth = 64;
+
+    // The usual case, no space at all, costs one comparison where it is asked for; the loop is
+    // kept out of line so that it does not bloat every such place.
+    void SkipSpace() {
+        if (p_ == end_ || static_cast<unsigned char>(*p_) <= ' ') SkipSomeSpace();
+    }
+    [[gnu::noinline]] void SkipSomeSpace() {
+        const char* p = p_;
+        while (p != end_ && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t')) ++p;
+        p_ = p;
+    }
+    bool Literal(std::string_view word) {
+        if (static_cast<std::size_t>(end_ - p_) < word.size() ||
+            std::string_view(p_, word.size()) != word)
+            return false;
+        p_ += word.size();
+        return true;
+    }
+    static bool IsPlain(char ch) {
+        const auto c = static_cast<unsigned char>(ch);
+        return c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
+    }
+    /// The first byte from `p` on that ends a run of plain string bytes (a quote, a backslash, a
+    /// control character or a byte above 127), or `end`. Our texts are mostly long runs of
+    /// digits and ";": they are looked at eight bytes at a time.
+    static const char* PlainRun(const char* p, const char* end) {
+        constexpr uint64_t kOnes = 0x0101010101010101u;
+        constexpr uint64_t kHigh = 0x8080808080808080u;
+        // A byte below 0x20 or above 127, a quote or a backslash sets its high bit in Odd() (and
+        // a byte below 0x20 may set the next one's by its borrow: such a word is looked at byte
+        // by byte anyway).
+        const auto odd = [](const char* at) {
+            uint64_t w;
+            std::memcpy(&w, at, sizeof w);
+            const uint64_t quote = w ^ (kOnes * '"');
+            const uint64_t slash = w ^ (kOnes * '\\');
+            return ((w - kOnes * 0x20) | w | ((quote - kOnes) & ~quote) | ((slash - kOnes) & ~slash)) & kHigh;
+        };
+        while (end - p >= 8 && !odd(p)) p += 8;
+        while (p != end && IsPlain(*p)) ++p;
+        return p;
+    }
+    /// A string at its opening quote, appended to `out` when there is one. `escaped` tells
+    /// whether it held an escape.
+    bool String(std::string* out, bool& escaped) {
+        ++p_;
+        const char* start = p_;
+        for (;;) {
+            p_ = PlainRun(p_, end_);
+            if (p_ == end_) return false;
+            if (*p_ == '"') {
+                if (out) out->append(start, p_);
+                ++p_;
+                return true;
+            }
+            if (*p_ != '\\') return false;  // a control character or a byte above 127
+            if (out) out->append(start, p_);
+            if (++p_ == end_) return false;
+            char c;
+            switch (*p_) {
+                case '"': c = '"'; break;
+                case '\\': c = '\\'; break;
+                case '/': c = '/'; break;
+                case 'b': c = '\b'; break;
+                case 'f': c = '\f'; break;
+                case 'n': c = '\n'; break;
+                case 'r': c = '\r'; break;
+                case 't': c = '\t'; break;
+                default: return false;  // \u and anything odd
+            }
+            if (out) *out += c;
+            escaped = true;
+            start = ++p_;
+        }
+    }
+    /// A member's name. A name with an escape in it is read as "": the short escapes stand for
+    /// characters that no name of the format has, so such a name is never one that matters.
+    bool Name(std::string_view& name) {
+        const char* start = p_ + 1;
+        bool escaped = false;
+        if (!String(nullptr, escaped)) return false;
+        name = escaped ? std::string_view() : std::string_view(start, static_cast<std::size_t>(p_ - 1 - start));
+        return true;
+    }
+    bool Number(Scalar& out) {
+        const char* p = p_;
+        const bool negative = *p == '-';
+        if (negative) ++p;
+        const char* digits = p;
+        uint64_t value = 0;
+        while (p != end_ && static_cast<unsigned char>(*p - '0') < 10)
+            value = value * 10 + static_cast<unsigned char>(*p++ - '0');
+        p_ = p;
+        const auto count = p - digits;
+        if (count == 0 || count > 18) return false;  // 18 digits always fit; longer ones may not
+        if (*digits == '0' && count > 1) return false;
+        if (p != end_ && (*p == '.' || *p == 'e' || *p == 'E')) return false;
+        if (negative) {
+            out.kind = Scalar::Kind::Integer;
+            out.integer = -static_cast<int64_t>(value);
+        } else {
+            out.kind = Scalar::Kind::Unsigned;
+            out.whole = value;
+        }
+        return true;
+    }
+    /// Any value inside a container at `depth`: a scalar is kept in `out` (a string's text
+    /// appended to `text` when there is one), a container is skipped.
+    bool Value(Scalar& out, std::string* text, int depth) {
+        SkipSpace();
+        if (p_ == end_) return false;
+        bool escaped = false;
+        switch (*p_) {
+            case '"': out.kind = Scalar::Kind::String; return String(text, escaped);
+            case 't': out.kind = Scalar::Kind::Bool; out.flag = true; return Literal("true");
+            case 'f': out.kind = Scalar::Kind::Bool; out.flag = false; return Literal("false");
+            case 'n': out.kind = Scalar::Kind::Other; return Literal("null");
+            case '{':
+            case '[': out.kind = Scalar::Kind::Other; return Skip(depth);
+            default: return Number(out);
+        }
+    }
+    /// Any value inside a container at `depth`, read for its syntax only.
+    bool Skip(int depth) {
+        SkipSpace();
+        if (p_ == end_) return false;
+        if (*p_ == '{' || *p_ == '[') {
+            if (depth + 1 > kMaxDepth) return false;
+            if (*p_++ == '{') return Members([&](std::string_view) { return Skip(depth + 1); });
+            SkipSpace();
+            if (p_ != end_ && *p_ == ']') {
+                ++p_;
+                return true;
+            }
+            for (;;) {
+                if (!Skip(depth + 1)) return false;
+                SkipSpace();
+                if (p_ == end_) return false;
+                if (*p_ == ',') {
+                    ++p_;
+                    continue;
+                }
+                if (*p_ == ']') {
+                    ++p_;
+                    return true;
+                }
+                return false;
+            }
+        }
+        Scalar ignored;
+        return Value(ignored, nullptr, depth);
+    }
+    /// The members of an object whose "{" was just read: `member(name)` reads each value.
+    template <class Member>
+    bool Members(Member&& member) {
+        SkipSpace();
+        if (p_ != end_ && *p_ == '}') {
+            ++p_;
+            return true;
+        }
+        for (;;) {
+            SkipSpace();
+            if (p_ == end_ || *p_ != '"') return false;
+            std::string_view name;
+            if (!Name(name)) return false;
+            SkipSpace();
+            if (p_ == end_ || *p_ != ':') return false;
+            ++p_;
+            if (!member(name)) return false;
+            SkipSpace();
+            if (p_ == end_) return false;
+            if (*p_ == ',') {
+                ++p_;
+                continue;
+            }
+            if (*p_ == '}') {
+                ++p_;
+                return true;
+            }
+            return false;
+        }
+    }
+    /// The object of the keys, at its "{".
+    bool Keys() {
+        ++p_;
+        std::array<bool, kKeyCount> seen{};
+        std::size_t next = 0;  // our own files list the keys in table order
+        return Members([&](std::string_view name) {
+            std::optional<std::size_t> i;
+            if (next < kKeyCount && kKeyNames[next] == name) i = next;
+            else i = Find(name);
+            if (!i) return Skip(2);  // a key this game does not know
+            next = *i + 1;
+            if (std::exchange(seen[*i], true)) return false;  // the library keeps the last
+            return Entry(*i);
+        });
+    }
+    /// The stored entry of key `i`: {"v": value, "t": write time}.
+    bool Entry(std::size_t i) {
+        SaveCopy::Entry& e = out_.entries[i];
+        const KeyType type = kKeyTable[i].type;
+        SkipSpace();
+        if (p_ != end_ && *p_ == '{') {
+            ++p_;
+            Scalar v, t;
+            bool seenV = false, seenT = false;
+            const bool read = Members([&](std::string_view name) {
+                if (name == "v") {
+                    if (std::exchange(seenV, true)) return false;
+                    return Value(v, type == KeyType::String ? &e.text : nullptr, 3);
+                }
+                if (name == "t") {
+                    if (std::exchange(seenT, true)) return false;
+                    return Value(t, nullptr, 3);
+                }
+                return Skip(3);
+            });
+            if (!read) return false;
+            e.fits = FitValue(type, v, e);
+            if (e.fits) e.writtenAt = StampOf(t);
+        } else if (!Skip(2)) {
+            return false;
+        }
+        if (!e.fits) out_.unfit.push_back(i);
+        return true;
+    }
+
+    const char* p_;
+    const char* end_;
+    SaveCopy& out_;
+};
 
 // Pieces of the save file's text, laid out as nlohmann's dump(1, '\t') lays them out, so the
 // file stays byte for byte what earlier versions wrote.
@@ -267,7 +596,65 @@ std::string Join(const std::vector<std::string>& names) {
     return out;
 }
 
+/// A cloud copy as the store reads it, on the cloud service's thread.
+struct CloudCopy final : platform::CloudSave::Copy {
+    SaveCopy copy;
+};
+
+std::unique_ptr<platform::CloudSave::Copy> ReadCloudCopy(std::string_view text, std::string& why) {
+    auto cloud = std::make_unique<CloudCopy>();
+    switch (cloud->copy.ReadText(text, why)) {
+        case SaveCopy::Outcome::Read: return cloud;
+        case SaveCopy::Outcome::NotJson: why = "the cloud copy is not valid JSON"; break;
+        case SaveCopy::Outcome::NotASave: why = "the cloud copy is not a save: " + why; break;
+    }
+    return nullptr;
+}
+
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+SaveCopy::Outcome SaveCopy::ReadText(std::string_view text, std::string& why) {
+    switch (PlainSaveReader(text, *this).Read(why)) {
+        case PlainSaveReader::Result::Read: return Outcome::Read;
+        case PlainSaveReader::Result::NotASave: return Outcome::NotASave;
+        case PlainSaveReader::Result::GiveUp: break;
+    }
+    const Json document = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+    if (document.is_discarded()) {
+        Clear(*this);
+        return Outcome::NotJson;
+    }
+    return ReadDocument(document, why);
+}
+
+SaveCopy::Outcome SaveCopy::ReadDocument(const Json& document, std::string& why) {
+    Clear(*this);
+    if (!document.is_object()) {
+        why = "it is not a JSON object";
+        return Outcome::NotASave;
+    }
+    auto keys = document.find("keys");
+    const bool keysIsObject = keys != document.end() && keys->is_object();
+    if (!CheckShape(MemberOf(document, "format"), keysIsObject, why)) return Outcome::NotASave;
+    for (const auto& [name, stored] : keys->items()) {
+        auto i = Find(name);
+        if (!i) continue;  // a key this game does not know: ignored
+        Entry& e = entries[*i];
+        const KeyType type = kKeyTable[*i].type;
+        if (stored.is_object()) {
+            auto v = stored.find("v");
+            if (v != stored.end()) {
+                if (type == KeyType::String && v->is_string()) e.text = v->get_ref<const std::string&>();
+                e.fits = FitValue(type, ScalarOf(*v), e);
+                if (e.fits) e.writtenAt = StampOf(MemberOf(stored, "t"));
+            }
+        }
+        if (!e.fits) unfit.push_back(*i);
+    }
+    return Outcome::Read;
+}
 
 // ---------------------------------------------------------------------------------------------
 
@@ -280,8 +667,18 @@ SaveStore::SaveStore() : SaveStore(platform::CloudSave::Instance()) {}
 
 SaveStore::SaveStore(platform::CloudSave& cloud) : cloud_(&cloud) {
     ResetToDefaults();
-    loadedHandler_ = cloud_->onLoaded.Add(
-        [this](bool ok, const Json& document) { OnCloudLoaded(ok, document); });
+    // The cloud copy is read into the store's terms on the cloud service's thread.
+    cloud_->SetReader(&ReadCloudCopy);
+    loadedHandler_ = cloud_->onLoaded.Add([this](bool ok, const platform::CloudSave::Copy* copy) {
+        if (auto* read = dynamic_cast<const CloudCopy*>(copy)) {
+            MergeCopy(read->copy);
+        } else if (auto* document = dynamic_cast<const platform::CloudSave::DocumentCopy*>(copy)) {
+            ok = ok && MergeDocument(document->document);  // a load asked for before this store
+        } else {
+            ok = false;
+        }
+        OnCloudLoaded(ok);
+    });
     uploadedHandler_ = cloud_->onUploaded.Add([this](bool ok) {
         if (!ok) changedSinceUpload_ = true;  // try again at the next save
     });
@@ -464,30 +861,28 @@ void SaveStore::ResetToDefaults() {
 bool SaveStore::ReadCopy(const std::string& path, std::string& why) {
     std::string text;
     if (!platform::ReadWholeFile(path, kMaxCopyBytes, text, why)) return false;
-    Json doc = platform::ParseJsonDocument(text);
-    if (doc.is_discarded()) {
-        why = text.empty() ? "it is empty" : "it is not valid JSON (damaged or cut short)";
-        return false;
+    SaveCopy copy;
+    switch (copy.ReadText(text, why)) {
+        case SaveCopy::Outcome::Read: break;
+        case SaveCopy::Outcome::NotJson:
+            why = text.empty() ? "it is empty" : "it is not valid JSON (damaged or cut short)";
+            return false;
+        case SaveCopy::Outcome::NotASave: return false;
     }
-    if (!CheckShape(doc, why)) return false;
 
     ResetToDefaults();
-    std::vector<std::string> badKeys;
-    for (const auto& [name, stored] : doc["keys"].items()) {
-        auto i = Find(name);
-        if (!i) continue;  // a key this game does not know: ignored
-        Entry e;
-        if (!ParseEntry(kKeyTable[*i], stored, e)) {
-            badKeys.push_back(name);
-            continue;  // keeps its default
-        }
-        values_[*i] = Value{e.number, e.flag, std::move(e.text), e.writtenAt};
+    for (std::size_t i = 0; i < kKeyCount; ++i) {
+        SaveCopy::Entry& e = copy.entries[i];
+        if (e.fits) values_[i] = Value{e.number, e.flag, std::move(e.text), e.writtenAt};
     }
-    if (!badKeys.empty())
+    if (!copy.unfit.empty()) {
+        std::vector<std::string> badKeys;  // each keeps its default
+        for (std::size_t i : copy.unfit) badKeys.emplace_back(kKeyTable[i].name);
         platform::Log::Write("The save had values that do not fit their key; these took their "
                              "default: " + Join(badKeys));
+    }
     // The repaired store goes to disk with the next save.
-    changedSinceSave_ = !badKeys.empty();
+    changedSinceSave_ = !copy.unfit.empty();
     return true;
 }
 
@@ -600,36 +995,35 @@ void SaveStore::Save() {
 void SaveStore::Load() { cloud_->RequestLoad(); }
 
 bool SaveStore::MergeDocument(const Json& document) {
+    SaveCopy copy;
     std::string why;
-    if (!CheckShape(document, why)) {
+    if (copy.ReadDocument(document, why) != SaveCopy::Outcome::Read) {
         platform::Log::Write("The cloud copy is not a save: " + why);
         return false;
     }
-    std::vector<int64_t> cloudTime(kKeyCount, -1);
-    bool changed = false;
-    for (const auto& [name, stored] : document["keys"].items()) {
-        auto i = Find(name);
-        if (!i) continue;
-        Entry e;
-        if (!ParseEntry(kKeyTable[*i], stored, e)) continue;
-        cloudTime[*i] = e.writtenAt;
-        Value& v = values_[*i];
-        if (e.writtenAt <= v.writtenAt) continue;
-        v.number = e.number;
-        v.flag = e.flag;
-        v.text = std::move(e.text);
-        v.writtenAt = e.writtenAt;
-        changed = true;
-    }
-    if (changed) changedSinceSave_ = true;
-    // Keys written here later than the cloud's (or missing there) still have to go up.
-    for (std::size_t i = 0; i < kKeyCount; ++i)
-        if (values_[i].writtenAt > cloudTime[i]) changedSinceUpload_ = true;
+    MergeCopy(copy);
     return true;
 }
 
-void SaveStore::OnCloudLoaded(bool ok, const Json& document) {
-    if (ok) ok = MergeDocument(document);
+void SaveStore::MergeCopy(const SaveCopy& copy) {
+    bool changed = false;
+    for (std::size_t i = 0; i < kKeyCount; ++i) {
+        const SaveCopy::Entry* e = i < copy.entries.size() && copy.entries[i].fits ? &copy.entries[i] : nullptr;
+        Value& v = values_[i];
+        if (e && e->writtenAt > v.writtenAt) {
+            v.number = e->number;
+            v.flag = e->flag;
+            v.text = e->text;  // into the buffer the value had
+            v.writtenAt = e->writtenAt;
+            changed = true;
+        }
+        // Keys written here later than the cloud's (or missing there) still have to go up.
+        if (v.writtenAt > (e ? e->writtenAt : -1)) changedSinceUpload_ = true;
+    }
+    if (changed) changedSinceSave_ = true;
+}
+
+void SaveStore::OnCloudLoaded(bool ok) {
     if (onLoaded) {
         auto handler = onLoaded;  // the handler may replace itself
         handler(ok);

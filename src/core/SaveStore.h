@@ -23,6 +23,33 @@ struct KeyInfo {
     const char* defaultValue;  ///< "0", "true", "" ...
 };
 
+/// A save document read into the store's terms: for each key of the table, the document's entry
+/// for it when that entry fits the key. A save file and the cloud copy are read into one, and the
+/// cloud copy is merged from one.
+struct SaveCopy {
+    struct Entry {
+        bool fits = false;  ///< the document has an entry for the key, of the key's type and range
+        int number = 0;
+        bool flag = false;
+        std::string text;
+        int64_t writtenAt = 0;  ///< 0 when the entry has no usable write time
+        bool operator==(const Entry&) const = default;
+    };
+    enum class Outcome { Read, NotJson, NotASave };
+
+    std::vector<Entry> entries;      ///< one per key, in table order (after a read)
+    std::vector<std::size_t> unfit;  ///< keys whose entry does not fit, in the document's order
+
+    /// Reads the text of a save document. Plain JSON as our files hold it (ASCII, whole numbers)
+    /// is read straight into the entries, with no document tree in between; any other text goes
+    /// through the JSON library, with the same result. For a text that is JSON but not a save,
+    /// `why` says what is wrong with it. The entries' buffers are reused.
+    Outcome ReadText(std::string_view text, std::string& why);
+    /// The same from a document already parsed.
+    Outcome ReadDocument(const nlohmann::ordered_json& document, std::string& why);
+    bool operator==(const SaveCopy&) const = default;
+};
+
 /// The one persistent record of the player's progress: a fixed table of typed keys, read and
 /// written in memory; Save() writes the local copy (crash-safe) and uploads to the cloud when
 /// signed in; Load() merges the cloud copy key by key, the most recent write winning.
@@ -35,7 +62,8 @@ public:
 
     /// A store bound to the game's cloud service (prefer Instance(); for tools).
     SaveStore();
-    /// A store bound to the given cloud service, which must outlive it (tests, benchmarks).
+    /// A store bound to the given cloud service, which must outlive it (tests, benchmarks). The
+    /// service's loads are read into a SaveCopy from then on, on its own thread.
     explicit SaveStore(platform::CloudSave& cloud);
     ~SaveStore();
     SaveStore(const SaveStore&) = delete;
@@ -107,6 +135,8 @@ public:
     /// value); entries that do not fit their key are skipped. False, and nothing changed, when
     /// the document does not have the shape of a save.
     bool MergeDocument(const nlohmann::ordered_json& document);
+    /// The same merge of a copy already read (what a cloud load delivers).
+    void MergeCopy(const SaveCopy& copy);
     platform::CloudSave& Cloud() const { return *cloud_; }
 
 private:
@@ -118,7 +148,7 @@ private:
     };
     std::size_t IndexFor(std::string_view key, KeyType type) const;
     void Stamp(std::size_t index);
-    void OnCloudLoaded(bool ok, const nlohmann::ordered_json& document);
+    void OnCloudLoaded(bool ok);
     bool ReadCopy(const std::string& path, std::string& why);
 
     platform::CloudSave* cloud_ = nullptr;

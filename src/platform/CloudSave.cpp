@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -116,154 +115,6 @@ bool MakeBackup(const std::string& path, const std::string& backupPath, bool flu
     return true;
 }
 
-using Json = nlohmann::ordered_json;
-
-/// A reader for the plain JSON our own files hold: objects, arrays, ASCII strings with the
-/// short escapes, integers, true, false and null. Anything else (fractions, exponents, \u
-/// escapes, bytes above 127, nesting deeper than kMaxDepth) makes it give up, and the full
-/// JSON library reads the text instead; it never accepts what that library refuses.
-class PlainReader {
-public:
-    explicit PlainReader(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
-    bool Read(Json& out) {
-        if (!Value(out, 0)) return false;
-        SkipSpace();
-        return p_ == end_;
-    }
-private:
-    static constexpr int kMaxDepth = 64;
-    void SkipSpace() {
-        while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
-    }
-    bool Literal(std::string_view word) {
-        if (static_cast<size_t>(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word) return false;
-        p_ += word.size();
-        return true;
-    }
-    bool String(std::string& out) {
-        ++p_;  // the opening quote
-        const char* start = p_;
-        while (p_ != end_) {
-            const auto c = static_cast<unsigned char>(*p_);
-            if (c == '"') {
-                out.append(start, p_);
-                ++p_;
-                return true;
-            }
-            if (c < 0x20 || c >= 0x80) return false;
-            if (c == '\\') {
-                out.append(start, p_);
-                if (++p_ == end_) return false;
-                switch (*p_) {
-                    case '"': out += '"'; break;
-                    case '\\': out += '\\'; break;
-                    case '/': out += '/'; break;
-                    case 'b': out += '\b'; break;
-                    case 'f': out += '\f'; break;
-                    case 'n': out += '\n'; break;
-                    case 'r': out += '\r'; break;
-                    case 't': out += '\t'; break;
-                    default: return false;  // \u and anything odd
-                }
-                start = ++p_;
-                continue;
-            }
-            ++p_;
-        }
-        return false;
-    }
-    bool Number(Json& out) {
-        const char* start = p_;
-        const bool negative = *p_ == '-';
-        if (negative) ++p_;
-        const char* digits = p_;
-        while (p_ != end_ && *p_ >= '0' && *p_ <= '9') ++p_;
-        const auto count = p_ - digits;
-        if (count == 0 || count > 18) return false;
-        if (*digits == '0' && count > 1) return false;
-        if (p_ != end_ && (*p_ == '.' || *p_ == 'e' || *p_ == 'E')) return false;
-        int64_t value = 0;
-        std::from_chars(start, p_, value);
-        if (negative) out = Json(static_cast<Json::number_integer_t>(value));
-        else out = Json(static_cast<Json::number_unsigned_t>(value));
-        return true;
-    }
-    bool Value(Json& out, int depth) {
-        SkipSpace();
-        if (p_ == end_) return false;
-        switch (*p_) {
-            case '{': return Object(out, depth + 1);
-            case '[': return Array(out, depth + 1);
-            case '"': {
-                out = Json::string_t();
-                return String(out.get_ref<Json::string_t&>());
-            }
-            case 't': out = true; return Literal("true");
-            case 'f': out = false; return Literal("false");
-            case 'n': out = nullptr; return Literal("null");
-            default:
-                if (*p_ == '-' || (*p_ >= '0' && *p_ <= '9')) return Number(out);
-                return false;
-        }
-    }
-    bool Object(Json& out, int depth) {
-        if (depth > kMaxDepth) return false;
-        ++p_;
-        out = Json::object();
-        auto& members = out.get_ref<Json::object_t&>();
-        SkipSpace();
-        if (p_ != end_ && *p_ == '}') { ++p_; return true; }
-        for (;;) {
-            SkipSpace();
-            if (p_ == end_ || *p_ != '"') return false;
-            std::string key;
-            if (!String(key)) return false;
-            SkipSpace();
-            if (p_ == end_ || *p_ != ':') return false;
-            ++p_;
-            Json value;
-            if (!Value(value, depth)) return false;
-            // Straight onto the end: a repeated name is checked for once the object is whole.
-            members.Container::emplace_back(std::move(key), std::move(value));
-            SkipSpace();
-            if (p_ == end_) return false;
-            if (*p_ == ',') { ++p_; continue; }
-            if (*p_ == '}') { ++p_; break; }
-            return false;
-        }
-        return !HasRepeatedName(members);
-    }
-    static bool HasRepeatedName(const Json::object_t& members) {
-        if (members.size() < 2) return false;
-        std::vector<std::string_view> names;
-        names.reserve(members.size());
-        for (const auto& m : members) names.emplace_back(m.first);
-        std::sort(names.begin(), names.end());
-        return std::adjacent_find(names.begin(), names.end()) != names.end();
-    }
-    bool Array(Json& out, int depth) {
-        if (depth > kMaxDepth) return false;
-        ++p_;
-        out = Json::array();
-        auto& items = out.get_ref<Json::array_t&>();
-        SkipSpace();
-        if (p_ != end_ && *p_ == ']') { ++p_; return true; }
-        for (;;) {
-            Json value;
-            if (!Value(value, depth)) return false;
-            items.push_back(std::move(value));
-            SkipSpace();
-            if (p_ == end_) return false;
-            if (*p_ == ',') { ++p_; continue; }
-            if (*p_ == ']') { ++p_; break; }
-            return false;
-        }
-        return true;
-    }
-    const char* p_;
-    const char* end_;
-};
-
 std::string UtcStamp() {
     std::time_t now = std::time(nullptr);
     std::tm tm{};
@@ -274,12 +125,6 @@ std::string UtcStamp() {
 }
 
 }  // namespace
-
-Json ParseJsonDocument(std::string_view text) {
-    Json out;
-    if (PlainReader(text).Read(out)) return out;
-    return Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
-}
 
 SafeWriteResult WriteFileSafely(const std::string& path, std::string_view data,
                                 const SafeWriteOptions& options) {
@@ -333,24 +178,33 @@ bool ReadWholeFile(const std::string& path, std::size_t maxBytes, std::string& o
         error = path + " is too large";
         return false;
     }
-    char buffer[1 << 16];
+    // Straight into `out` (whose buffer the caller may reuse): room for the whole file and one
+    // byte more, so that the read which finds the end needs no more room; grown only when the
+    // file grows while we read (or tells no size).
+    const std::size_t most = std::max(maxBytes, maxBytes + 1);  // one byte past the limit
+    std::size_t used = 0;
+    out.resize(static_cast<std::size_t>(std::max<off_t>(st.st_size, 0)) + 1);
     for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (used == out.size()) out.resize(std::min(out.size() * 2, most));
+        ssize_t n = ::read(fd, out.data() + used, out.size() - used);
         if (n < 0) {
             if (errno == EINTR) continue;
             error = "cannot read " + path + ": " + ErrnoText();
             ::close(fd);
+            out.clear();
             return false;
         }
         if (n == 0) break;
-        out.append(buffer, static_cast<std::size_t>(n));
-        if (out.size() > maxBytes) {  // it grew while we read
+        used += static_cast<std::size_t>(n);
+        if (used > maxBytes) {  // it grew while we read
             ::close(fd);
             error = path + " is too large";
+            out.clear();
             return false;
         }
     }
     ::close(fd);
+    out.resize(used);
     return true;
 }
 
@@ -384,12 +238,27 @@ std::string MoveAside(const std::string& path, const std::string& stem,
 
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+
+/// The reader of a service without one of its own: the copy as a JSON document.
+std::unique_ptr<CloudSave::Copy> ReadDocument(std::string_view text, std::string& why) {
+    auto copy = std::make_unique<CloudSave::DocumentCopy>();
+    copy->document = CloudSave::Document::parse(text.begin(), text.end(), nullptr,
+                                                /*allow_exceptions=*/false);
+    if (!copy->document.is_discarded()) return copy;
+    why = "the cloud copy is not valid JSON";
+    return nullptr;
+}
+
+}  // namespace
+
 struct CloudSave::Worker {
     enum class Kind { Initialised, Load, Upload };
     struct Job {
         Kind kind = Kind::Load;
         std::string path;      ///< the cloud copy
         bool mayRead = false;  ///< a load asked for while signed in
+        Reader reader = nullptr;
         Document document;
         bool asText = false;  ///< an upload of `text` rather than of `document`
         std::string text;
@@ -397,7 +266,7 @@ struct CloudSave::Worker {
     struct Result {
         Kind kind = Kind::Load;
         bool ok = false;
-        Document document;
+        std::unique_ptr<Copy> copy;
         std::string note;  ///< why it failed
     };
 
@@ -405,11 +274,14 @@ struct CloudSave::Worker {
     std::condition_variable wake;
     std::condition_variable finished;
     std::deque<Job> jobs;
-    std::deque<Result> results;
+    std::vector<Result> results;
     uint64_t submitted = 0;
     uint64_t completed = 0;
     bool stop = false;
     std::thread thread;
+    /// The text of the last copy loaded: its buffer serves the next load (worker thread only).
+    std::string loadedText;
+    static constexpr std::size_t kKeptTextBytes = 1u << 18;
 
     ~Worker() {
         {
@@ -447,12 +319,17 @@ struct CloudSave::Worker {
             lock.lock();
             results.push_back(std::move(result));
             ++completed;
+            // Told with the lock released, so that the main thread, woken, does not find it
+            // still held.
+            lock.unlock();
             finished.notify_all();
+            lock.lock();
         }
     }
 
-    // Runs on the worker thread: touches only the job, never the service or the log.
-    static Result Execute(Job job) {
+    // Runs on the worker thread: touches only the job and its own buffer, never the service or
+    // the log.
+    Result Execute(Job job) {
         Result r;
         r.kind = job.kind;
         switch (job.kind) {
@@ -473,15 +350,11 @@ struct CloudSave::Worker {
                     r.note = "not signed in";
                     break;
                 }
-                std::string text;
-                if (!ReadWholeFile(job.path, kMaxCopyBytes, text, r.note)) break;
-                Document doc = ParseJsonDocument(text);
-                if (doc.is_discarded()) {
-                    r.note = "the cloud copy is not valid JSON";
-                    break;
-                }
-                r.ok = true;
-                r.document = std::move(doc);
+                if (!ReadWholeFile(job.path, kMaxCopyBytes, loadedText, r.note)) break;
+                r.copy = (job.reader ? job.reader : ReadDocument)(loadedText, r.note);
+                r.ok = r.copy != nullptr;
+                // A save is a few kilobytes: a huge text that came along is not kept.
+                if (loadedText.capacity() > kKeptTextBytes) std::string().swap(loadedText);
                 break;
             }
         }
@@ -500,19 +373,21 @@ CloudSave& CloudSave::Instance() {
 void CloudSave::SetFolder(const std::string& folder) {
     chosenFolder_ = folder;
     signedIn_ = false;
+    FolderChanged();
 }
 
 void CloudSave::SetDefaultFolder(const std::string& folder) {
     if (defaultFolder_ != folder && chosenFolder_.empty()) signedIn_ = false;
     defaultFolder_ = folder;
+    FolderChanged();
+}
+
+void CloudSave::FolderChanged() {
+    copyPath_ = Folder().empty() ? std::string() : (fs::path(Folder()) / kCopyFileName).string();
 }
 
 const std::string& CloudSave::Folder() const {
     return chosenFolder_.empty() ? defaultFolder_ : chosenFolder_;
-}
-
-std::string CloudSave::CopyPath() const {
-    return Folder().empty() ? std::string() : (fs::path(Folder()) / kCopyFileName).string();
 }
 
 void CloudSave::SetEnabled(bool enabled) {
@@ -552,6 +427,7 @@ void CloudSave::QueueLoad(bool mayRead) {
     job.kind = Worker::Kind::Load;
     job.path = CopyPath();
     job.mayRead = mayRead;
+    job.reader = reader_;
     worker_->Submit(std::move(job));
 }
 
@@ -595,7 +471,7 @@ bool CloudSave::UploadText(std::string text) {
 void CloudSave::RequestLoad() { QueueLoad(IsSignedIn()); }
 
 void CloudSave::Pump() {
-    std::deque<Worker::Result> ready;
+    std::vector<Worker::Result> ready;
     {
         std::unique_lock lock(worker_->mutex);
         if (waitInPump_) {
@@ -604,7 +480,6 @@ void CloudSave::Pump() {
         }
         ready.swap(worker_->results);
     }
-    static const Document kNothing;
     for (const auto& r : ready) {
         switch (r.kind) {
             case Worker::Kind::Initialised:
@@ -612,7 +487,7 @@ void CloudSave::Pump() {
                 break;
             case Worker::Kind::Load:
                 if (!r.ok) Log::Write("Cloud load failed: " + r.note);
-                onLoaded(r.ok, r.ok ? r.document : kNothing);
+                onLoaded(r.ok, r.copy.get());
                 break;
             case Worker::Kind::Upload:
                 if (!r.ok) Log::Write("Cloud upload failed: " + r.note);

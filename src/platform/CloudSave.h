@@ -42,12 +42,6 @@ SafeWriteResult WriteFileSafely(const std::string& path, std::string_view data,
 bool ReadWholeFile(const std::string& path, std::size_t maxBytes, std::string& out,
                    std::string& error);
 
-/// Reads JSON text exactly as nlohmann::ordered_json::parse(text, nullptr, false) does: the same
-/// document, or a discarded value when the text is not JSON. Plain JSON as our own files hold it
-/// (ASCII text, whole numbers) is read about twice as fast by a reader of its own; anything else
-/// goes to the library.
-nlohmann::ordered_json ParseJsonDocument(std::string_view text);
-
 /// Moves a damaged file aside to `<stem>-<UTC time>[-n]<extension>` in its folder, never
 /// replacing an existing file. Returns the new file name (no folder), or "" with `error` set.
 std::string MoveAside(const std::string& path, const std::string& stem,
@@ -91,14 +85,27 @@ private:
 /// for the player's cloud (a folder synced by the player's own tool, or any path). "Signed in"
 /// means the folder exists or can be created and is writable.
 ///
-/// The service knows nothing of the game's keys: it stores and returns one opaque JSON document
-/// (the file `cloud-save.json` in the folder, replaced crash-safely). Transfers run on a
-/// background thread so that no call blocks on the folder; every completion event is delivered
-/// on the main thread by Pump(), which the engine calls once at the start of each frame, so an
-/// event never fires inside the call that caused it.
+/// The service knows nothing of the game's keys: it stores one opaque text (the file
+/// `cloud-save.json` in the folder, replaced crash-safely) and returns it as its user reads it:
+/// as a JSON document, unless the user sets a reader of its own (the save store reads its keys
+/// straight from the text). Transfers, and the reading of a loaded copy, run on a background
+/// thread so that no call blocks on the folder; every completion event is delivered on the main
+/// thread by Pump(), which the engine calls once at the start of each frame, so an event never
+/// fires inside the call that caused it.
 class CloudSave {
 public:
     using Document = nlohmann::ordered_json;
+    /// What a load made of the cloud copy's text: the base of each reader's own kind of copy.
+    struct Copy {
+        virtual ~Copy() = default;
+    };
+    /// The copy as a JSON document: what a load makes of it while no reader is set.
+    struct DocumentCopy final : Copy {
+        Document document;
+    };
+    /// Makes a copy from the cloud copy's text, on the service's thread: a plain function that
+    /// touches nothing but its arguments. Null, with `why` set, when the text is not a copy.
+    using Reader = std::unique_ptr<Copy> (*)(std::string_view text, std::string& why);
     static constexpr const char* kCopyFileName = "cloud-save.json";
     /// A cloud copy larger than this is treated as unreadable.
     static constexpr std::size_t kMaxCopyBytes = 16u << 20;
@@ -119,7 +126,7 @@ public:
     /// The folder in use: the chosen one, else the default; "" when neither is known.
     const std::string& Folder() const;
     /// Full path of the cloud copy in the folder in use.
-    std::string CopyPath() const;
+    const std::string& CopyPath() const { return copyPath_; }
 
     /// Off makes every sign-in fail and signs out, as on a phone without network. On by default.
     void SetEnabled(bool enabled);
@@ -150,8 +157,11 @@ public:
     /// both copies). The text is stored as it is.
     bool UploadText(std::string text);
     /// Fetches the cloud copy in the background; onLoaded follows in a later frame, false when
-    /// not signed in or the copy is missing, unreadable or not JSON.
+    /// not signed in or the copy is missing, unreadable or refused by the reader (by default:
+    /// not JSON).
     void RequestLoad();
+    /// How the loads asked for from now on read the copy; null for the JSON document.
+    void SetReader(Reader reader) { reader_ = reader; }
 
     /// Delivers the events of finished transfers, oldest first. Main thread, once per frame.
     void Pump();
@@ -159,21 +169,24 @@ public:
     void WaitIdle();
 
     Event<> onInitialised;
-    /// (success, the cloud copy; null on failure)
-    Event<bool, const Document&> onLoaded;
+    /// (success, the cloud copy as the reader made it; null on failure)
+    Event<bool, const Copy*> onLoaded;
     Event<bool> onUploaded;
 
 private:
     struct Worker;
     bool CheckFolder(std::string& why) const;
+    void FolderChanged();
     void QueueLoad(bool mayRead);
 
     std::string chosenFolder_;
     std::string defaultFolder_;
+    std::string copyPath_;  ///< of the folder in use
     bool enabled_ = true;
     bool waitInPump_ = true;
     bool initialised_ = false;
     bool signedIn_ = false;
+    Reader reader_ = nullptr;
     std::unique_ptr<Worker> worker_;
 };
 

@@ -29,9 +29,10 @@ struct Recorder {
     Json lastLoaded;
     explicit Recorder(CloudSave& cloud) {
         cloud.onInitialised.Add([this] { events.push_back("initialised"); });
-        cloud.onLoaded.Add([this](bool ok, const Json& doc) {
+        cloud.onLoaded.Add([this](bool ok, const CloudSave::Copy* copy) {
             events.push_back(ok ? "loaded" : "load failed");
-            lastLoaded = doc;
+            auto* read = dynamic_cast<const CloudSave::DocumentCopy*>(copy);
+            lastLoaded = read ? read->document : Json();
         });
         cloud.onUploaded.Add(
             [this](bool ok) { events.push_back(ok ? "uploaded" : "upload failed"); });
@@ -39,42 +40,78 @@ struct Recorder {
 };
 
 // ---------------------------------------------------------------------------------------------
-// The JSON reader of the copies
+// The reader of the copies
 
-/// Equal values of the same kinds all the way down (the library's == calls 5 and 5u equal).
-bool Same(const Json& a, const Json& b) {
-    if (a.type() != b.type() || a.size() != b.size()) return false;
-    if (a.is_object()) {
-        for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j)
-            if (i.key() != j.key() || !Same(*i, *j)) return false;
-        return true;
+/// What a reading of a save document's text gave: the copy counts only when it was read.
+struct Reading {
+    core::SaveCopy::Outcome outcome;
+    std::string why;
+    core::SaveCopy copy;
+    bool operator==(const Reading& o) const {
+        return outcome == o.outcome && why == o.why &&
+               (outcome != core::SaveCopy::Outcome::Read || copy == o.copy);
     }
-    if (a.is_array()) {
-        for (size_t k = 0; k < a.size(); ++k)
-            if (!Same(a[k], b[k])) return false;
-        return true;
-    }
-    return a == b;
+};
+
+Reading ReadStraight(const std::string& text) {
+    Reading r;
+    r.outcome = r.copy.ReadText(text, r.why);
+    return r;
 }
 
-TEST(CloudSaveJson, TheReaderReadsWhatTheJsonLibraryReads) {
-    // Our own plain files, the edges of the plain reader (where it must hand over to the
-    // library), and texts that are not JSON at all.
-    const char* texts[] = {
-        R"({"format": 1, "keys": {"Coins": {"v": -12, "t": 1798001281339}, "Ids": {"v": "1;2;", "t": 0}}})",
-        " [1, 0, -0, 123456789012345678, true, false, null, {}, [], \"a\\\"b\\n\"] \r\n\t",
-        "18446744073709551615", "1234567890123456789", "-9223372036854775808", "1.5", "2e3", "-",
-        "01", "\"\\u00e9\\/\"", "\"caf\xc3\xa9\"", "\"bad \xff\"", "\xef\xbb\xbf{}",
-        R"({"a": 1, "a": 2, "b": 3})", R"({"a": 1,})", "[1 2]", "{\"a\" 1}", "tru", "nul", "",
-        "{} {}", "\"tab\there\"", "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[1]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]"};
-    for (const char* text : texts) {
-        const Json ours = platform::ParseJsonDocument(text);
-        const Json library = Json::parse(text, nullptr, false);
-        ASSERT_EQ(ours.is_discarded(), library.is_discarded()) << text;
-        if (!library.is_discarded()) {
-            EXPECT_TRUE(Same(ours, library)) << text;
+/// The same text read by the JSON library into a document, and the document into a copy.
+Reading ReadThroughLibrary(const std::string& text) {
+    Reading r;
+    const Json document = Json::parse(text, nullptr, false);
+    r.outcome = document.is_discarded() ? core::SaveCopy::Outcome::NotJson
+                                        : r.copy.ReadDocument(document, r.why);
+    return r;
+}
+
+TEST(CloudSaveJson, TheStoresReaderReadsWhatTheJsonLibraryReads) {
+    // The edges of the plain reader (where it must hand over to the library) and texts that are
+    // not JSON at all, each put in every place of a save document where it changes what is read.
+    const std::string pieces[] = {
+        "-12", "0", "-0", "1", "2147483647", "2147483648", "-2147483648", "-2147483649",
+        "123456789012345678", "1234567890123456789", "18446744073709551615",
+        "18446744073709551616", "-9223372036854775808", "9007199254740992", "9007199254740993",
+        "1.5", "2e3", "1e999", "-", "01", "true", "false", "null", "{}", "[]", "[1 2]", "tru",
+        "nul", "", "\"\"", "\"1;2;\"", "\"a\\\"b\\n\\/\"", "\"\\u00e9\"", "\"caf\xc3\xa9\"",
+        "\"bad \xff\"", "\"tab\there\"", "{\"v\": 1, \"v\": 2}", "{\"t\": 1}", "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[1]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]"};
+    std::vector<std::string> texts = {
+        R"({"format": 1, "game": "0.1.0", "keys": {"Coins": {"v": -12, "t": 1798001281339}, "Inventory_Id": {"v": "1;2;", "t": 0}}})",
+        R"({"format": 1, "keys": {"Coins": {"v": 1, "t": 5}, "Coins": {"v": 2, "t": 6}}})",
+        R"({"format": 1, "keys": {"Coins": 3, "Crystal": {"v": 1}, "Coins": {"v": 2, "t": 6}}})",
+        R"({"format": 1, "keys": {"Coins": {"v": 2, "t": 6}, "Sounds": {"v": true}, "Coins": "x"}})",
+        R"({"format": 1, "format": 2, "keys": {}})", R"({"keys": {}, "format": 1, "keys": []})",
+        R"({"format": 1, "keys": {"Coins": {"v": 1, "t": 5, "v": "x"}, "Crystal": 3, "Sounds": {}}})",
+        R"({"format": 1, "keys": {"Co\/ins": {"v": 1, "t": 5}, "Coins": {"v": 2, "t": 5}}})",
+        "\xef\xbb\xbf{\"format\": 1, \"keys\": {}}", " {\"format\": 1, \"keys\": {}} \r\n\t", "{\"format\": 1, \"keys\": {}} {}",
+        R"({"format": 1, "keys": {},})", R"({"format": 1 "keys": {}})", "[1, 2, 3]", "\"save\"", "", "{{{{"};
+    for (const std::string& piece : pieces) {
+        texts.push_back(piece);
+        texts.push_back(R"({"format": )" + piece + R"(, "keys": {"Coins": {"v": 1, "t": 5}}})");
+        texts.push_back(R"({"format": 1, "keys": )" + piece + "}");
+        texts.push_back(R"({"format": 1, "odd": )" + piece + R"(, "keys": {"Sounds": {"v": false, "t": 5}}})");
+        texts.push_back(R"({"format": 1, "keys": {"Unknown": )" + piece + R"(, "Coins": {"v": 1, "t": 5}}})");
+        for (const char* key : {"Coins", "Sounds", "Inventory_Id"}) {
+            texts.push_back(R"({"format": 1, "keys": {")" + std::string(key) + R"(": )" + piece + "}}");
+            texts.push_back(R"({"format": 1, "keys": {")" + std::string(key) + R"(": {"v": )" + piece + R"(, "t": 7}}})");
+            texts.push_back(R"({"format": 1, "keys": {")" + std::string(key) + R"(": {"t": )" + piece + R"(, "v": 7, "x": 1}}})");
+            texts.push_back(R"({"format": 1, "keys": {")" + std::string(key) + R"(": {"v": "7", "odd": )" + piece + R"(, "t": 7}}})");
         }
     }
+    for (const std::string& text : texts) {
+        const Reading straight = ReadStraight(text);
+        EXPECT_EQ(straight, ReadThroughLibrary(text)) << text;
+    }
+    // A sound one is read, values, write times and all.
+    const Reading sound = ReadStraight(texts[0]);
+    ASSERT_EQ(sound.outcome, core::SaveCopy::Outcome::Read);
+    const auto coins = static_cast<size_t>(SaveStore::FindKey("Coins") - &SaveStore::Keys()[0]);
+    EXPECT_TRUE(sound.copy.entries[coins].fits);
+    EXPECT_EQ(sound.copy.entries[coins].number, -12);
+    EXPECT_EQ(sound.copy.entries[coins].writtenAt, 1798001281339);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -126,7 +163,7 @@ TEST(CloudSave, EventsArriveInALaterFrameInTheOrderAskedFor) {
     Recorder r(cloud);
     // A handler that asks again while an event is delivered: that answer is for the next frame.
     bool askedAgain = false;
-    cloud.onLoaded.Add([&](bool, const Json&) {
+    cloud.onLoaded.Add([&](bool, const CloudSave::Copy*) {
         if (!askedAgain) cloud.RequestLoad();
         askedAgain = true;
     });
@@ -302,6 +339,26 @@ TEST(CloudMerge, ACloudCopyThatIsNotASaveChangesNothing) {
         EXPECT_EQ(d.loads, std::vector<bool>{c.loaded});
         EXPECT_EQ(d.store.ToDocument(), before);
     }
+}
+
+TEST(CloudMerge, ALoadAskedForBeforeTheStoreWasBoundIsStillMerged) {
+    TempFolder cloudFolder;
+    {
+        Device other(cloudFolder.str());
+        ASSERT_TRUE(other.cloud.SignIn(false));
+        other.store.SetInt("Coins", 12);
+        other.store.Save();
+        other.cloud.WaitIdle();
+    }
+    CloudSave cloud;
+    cloud.SetFolder(cloudFolder.str());
+    cloud.Initialise();  // signs in and loads before any store reads the service's copies
+    SaveStore store(cloud);
+    std::vector<bool> loads;
+    store.onLoaded = [&](bool ok) { loads.push_back(ok); };
+    cloud.Pump();
+    EXPECT_EQ(loads, std::vector<bool>{true});
+    EXPECT_EQ(store.GetInt("Coins"), 12);
 }
 
 TEST(CloudMerge, SaveUploadsOnlyWhenSignedInAndSomethingChanged) {

@@ -248,7 +248,7 @@ TEST_F(StartupTest, FirstSignInWaitsForTheSignInsOwnLoadNotForOneAskedBeforeIt) 
         bool ok, sceneLoadStarted;
     };
     std::vector<Report> reports;
-    const int watcher = cloud().onLoaded.Add([&](bool ok, const CloudSave::Document&) {
+    const int watcher = cloud().onLoaded.Add([&](bool ok, const CloudSave::Copy*) {
         // Runs after the store's own handler, so the screen has already reacted.
         if (engine->scene() && engine->scene()->name() == "LoadScene")
             reports.push_back({ok, Screen().SceneLoadStarted()});
