@@ -258,16 +258,23 @@ void Scene::RunDueCalls(double now) {
     }
 }
 
+namespace {
+/// Whether a phase reaches a component: on an object that is not destroyed and is active with
+/// its parents, enabled, and of a type with the phase's frame hook (any type for hook 0).
+bool Reaches(const Object& o, const Component& c, uint8_t hook, uint8_t hooksOfType) {
+    return !o.destroyed() && o.activeInHierarchy() && c.enabled() && (hook == 0 || (hooksOfType & hook));
+}
+}  // namespace
+
 void Scene::RefreshLists() const {
     if (listsVersion_ == treeVersion_ || walking_ > 0) return;
     for (auto* list : {&live_, &liveUpdate_, &liveFixed_, &liveLate_}) list->clear();
     bodies_.clear();
     cameras_.clear();
     ForEachObject([&](Object& o) {
-        const bool live = !o.destroyed() && o.activeInHierarchy();
         for (auto& ptr : o.components()) {
             Component* c = ptr.get();
-            if (live && c->enabled()) {
+            if (Reaches(o, *c, 0, c->frameHooks_)) {
                 live_.push_back(c);
                 if (c->frameHooks_ & kHookUpdate) liveUpdate_.push_back(c);
                 if (c->frameHooks_ & kHookFixedUpdate) liveFixed_.push_back(c);
@@ -289,9 +296,8 @@ void Scene::ForEachLive(const std::vector<Component*>& list, uint8_t hook, F&& f
         // A phase inside another phase after a change: walk a fresh list of its own.
         std::vector<Component*> now;
         ForEachObject([&](Object& o) {
-            if (o.destroyed() || !o.activeInHierarchy()) return;
             for (auto& c : o.components())
-                if (c->enabled() && (hook == 0 || (c->frameHooks_ & hook))) now.push_back(c.get());
+                if (Reaches(o, *c, hook, c->frameHooks_)) now.push_back(c.get());
         });
         for (auto* c : now)
             if (!recheck || c->ActiveAndEnabled()) f(*c);
