@@ -77,9 +77,6 @@ void Camera::Configure(const nlohmann::json& desc) {
     }
     r.Read("main", main);
     r.Read("background", background);
-    bool on = true;
-    r.Read("enabled", on);
-    SetEnabled(on);
 }
 
 

@@ -123,6 +123,11 @@ Object& Scene::BuildTree(const json& desc, Object* parent) {
                                          type + "\"");
             try {
                 c->Configure(cd);
+                // Every component of a scene file may start switched off.
+                if (auto on = cd.find("enabled"); on != cd.end()) {
+                    if (!on->is_boolean()) throw std::runtime_error("key 'enabled': expected true or false, got " + on->dump());
+                    c->enabled_ = on->get<bool>();
+                }
             } catch (const std::exception& e) {
                 throw std::runtime_error("scene " + name_ + ": object \"" + objName + "\", component " + type + ": " +
                                          e.what());

@@ -115,9 +115,6 @@ void Sprite::Configure(const nlohmann::json& desc) {
     r.Read("emblem", emblem);
     r.Read("emblemPicture", emblemPicture);
     r.Read("emblemColor", emblemColor);
-    bool on = true;
-    r.Read("enabled", on);
-    SetEnabled(on);
 }
 
 
@@ -177,9 +174,6 @@ void Line::Configure(const nlohmann::json& desc) {
     if (width < 0) r.Fail("width", "expected a width >= 0");
     if (dash <= 0) r.Fail("dash", "expected a dash length > 0");
     if (gap < 0) r.Fail("gap", "expected a gap >= 0");
-    bool on = true;
-    r.Read("enabled", on);
-    SetEnabled(on);
 }
 
 

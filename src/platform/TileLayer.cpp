@@ -86,9 +86,6 @@ void TileLayer::Configure(const nlohmann::json& desc) {
             palette[static_cast<int>(id)] = v.get<std::string>();
         }
     }
-    bool on = true;
-    r.Read("enabled", on);
-    SetEnabled(on);
 }
 
 

@@ -271,3 +271,20 @@ TEST_F(EngineTest, UnknownComponentTypeNamesTheObject) {
         EXPECT_NE(std::string(e.what()).find("NoSuchThing"), std::string::npos);
     }
 }
+
+// Any component of a scene file may start switched off; a value that is not a flag is refused.
+TEST_F(EngineTest, SceneFileCanStartAComponentSwitchedOff) {
+    Scene& s = Open(json::array({{{"name", "A"}, {"components", {{{"type", "Recorder"}, {"label", "a"}, {"enabled", false}}}}}}));
+    engine.Frame(0.02f);
+    EXPECT_FALSE(s.Find("A")->GetComponent<Recorder>()->enabled());
+    EXPECT_EQ(Count(journal, "a:awake"), 1);
+    EXPECT_EQ(Count(journal, "a:enable"), 0);
+    EXPECT_EQ(Count(journal, "a:update"), 0);
+    try {
+        Open(json::array({{{"name", "Odd"}, {"components", {{{"type", "Recorder"}, {"enabled", 3}}}}}}));
+        FAIL();
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("Odd"), std::string::npos);
+        EXPECT_NE(std::string(e.what()).find("enabled"), std::string::npos);
+    }
+}
