@@ -52,6 +52,10 @@ public:
     virtual void LateUpdate() {}
     virtual void OnCollisionEnter(const Collision&) {}
     virtual void OnTriggerEnter(Object&) {}
+    /// Every physics step after the enter while the trigger still touches the other object.
+    virtual void OnTriggerStay(Object&) {}
+    /// The trigger and the other object parted (or one of their colliders was switched off).
+    virtual void OnTriggerExit(Object&) {}
     virtual void OnEnable() {}
     virtual void OnDisable() {}
     virtual void OnDestroy() {}

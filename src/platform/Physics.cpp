@@ -293,6 +293,7 @@ struct PhysicsWorld::Impl {
     public:
         explicit Listener(Impl& impl) : impl_(impl) {}
         void BeginContact(b2Contact* contact) override { impl_.OnBeginContact(*contact); }
+        void EndContact(b2Contact* contact) override { impl_.OnEndContact(*contact); }
 
     private:
         Impl& impl_;
@@ -304,6 +305,8 @@ struct PhysicsWorld::Impl {
     std::unordered_map<BodyHandle, BodyRec> bodies;
     std::unordered_map<uint32_t, ColliderRec> colliders;
     std::vector<ContactEvent> events;
+    /// Trigger contacts that began in the running step (they get no Stay event in it).
+    std::vector<b2Contact*> begunThisStep;
     BodyHandle lastBody = 0;
     uint32_t lastCollider = 0;
 
@@ -406,12 +409,14 @@ struct PhysicsWorld::Impl {
     /// Where a sensor is, for trigger events.
     static Vec2 CentreOf(const b2Fixture& f) { return ToF(GeometryOf(f).centre); }
 
-    void OnBeginContact(b2Contact& contact) {
+    /// The event of a contact in a phase (solid contacts only ever begin).
+    ContactEvent MakeEvent(b2Contact& contact, ContactPhase phase) const {
         const b2Fixture& fa = *contact.GetFixtureA();
         const b2Fixture& fb = *contact.GetFixtureB();
         const b2Body& ba = *fa.GetBody();
         const b2Body& bb = *fb.GetBody();
         ContactEvent e;
+        e.phase = phase;
         e.firstBody = HandleOf(ba);
         e.secondBody = HandleOf(bb);
         e.first = OwnerOf(ba);
@@ -433,7 +438,35 @@ struct PhysicsWorld::Impl {
                 e.normal = (FromB2(bb.GetPosition()) - FromB2(ba.GetPosition())).Normalized();
             }
         }
-        events.push_back(e);
+        return e;
+    }
+
+    static bool IsTriggerContact(const b2Contact& c) {
+        return c.GetFixtureA()->IsSensor() || c.GetFixtureB()->IsSensor();
+    }
+
+    void OnBeginContact(b2Contact& contact) {
+        events.push_back(MakeEvent(contact, ContactPhase::Begin));
+        if (IsTriggerContact(contact)) begunThisStep.push_back(&contact);
+    }
+
+    void OnEndContact(b2Contact& contact) {
+        // Box2D also ends the contacts of a body or fixture it destroys, outside a step.
+        if (!IsTriggerContact(contact)) return;
+        events.push_back(MakeEvent(contact, ContactPhase::End));
+        std::erase(begunThisStep, &contact);
+    }
+
+    /// After a step: one Stay event for every trigger contact that still touches and did not
+    /// begin in this step. Box2D keeps only the contacts of overlapping boxes, so this costs
+    /// what is near a trigger, not the size of the world.
+    void CollectStays() {
+        for (b2Contact* c = world.GetContactList(); c; c = c->GetNext()) {
+            if (!c->IsTouching() || !c->IsEnabled() || !IsTriggerContact(*c)) continue;
+            if (std::find(begunThisStep.begin(), begunThisStep.end(), c) != begunThisStep.end()) continue;
+            events.push_back(MakeEvent(*c, ContactPhase::Stay));
+        }
+        begunThisStep.clear();
     }
 
     mutable std::vector<b2Fixture*> candidates_;
@@ -544,6 +577,28 @@ uint32_t PhysicsWorld::AddEdge(BodyHandle body, Vec2 a, Vec2 b) {
     return impl_->AddFixture(body, s, false);
 }
 
+uint32_t PhysicsWorld::AddPolygon(BodyHandle body, const std::vector<Vec2>& points, bool sensor) {
+    const int n = static_cast<int>(points.size());
+    if (n < 3 || n > kMaxPolygonPoints || n > b2_maxPolygonVertices) return 0;
+    // Convex in either winding: every turn goes the same way (collinear corners are refused,
+    // as Box2D would drop them and change the shape).
+    double turn = 0;
+    for (int i = 0; i < n; ++i) {
+        const D2 a = ToD(points[i]), b = ToD(points[(i + 1) % n]), c = ToD(points[(i + 2) % n]);
+        const double cross = (b.x - a.x) * (c.y - b.y) - (b.y - a.y) * (c.x - b.x);
+        if (std::fabs(cross) < 1e-9 || (turn != 0 && (cross > 0) != (turn > 0))) return 0;
+        // Box2D welds corners closer than its slop and then has too few left.
+        if ((b - a).Length() < 2.0 * b2_linearSlop * kScale) return 0;
+        turn = cross;
+    }
+    std::array<b2Vec2, b2_maxPolygonVertices> v{};
+    for (int i = 0; i < n; ++i) v[i] = ToB2(points[i]);
+    b2PolygonShape s;
+    s.Set(v.data(), n);
+    ++impl_->revision;
+    return impl_->AddFixture(body, s, sensor);
+}
+
 void PhysicsWorld::SetColliderEnabled(uint32_t collider, bool enabled) {
     ++impl_->revision;
     Impl::ColliderRec* c = impl_->FindCollider(collider);
@@ -628,7 +683,9 @@ ObjectId PhysicsWorld::Owner(BodyHandle body) const {
 void PhysicsWorld::Step(float dt) {
     ++impl_->revision;
     if (dt <= 0) return;
+    impl_->begunThisStep.clear();
     impl_->world.Step(dt, kVelocityIterations, kPositionIterations);
+    impl_->CollectStays();
 }
 
 std::vector<ContactEvent> PhysicsWorld::TakeEvents() {

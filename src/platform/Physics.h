@@ -38,8 +38,14 @@ struct BodyDef {
     bool fixedRotation = true;
 };
 
+/// Where a contact is in its life: it began in the step, it still touches (triggers only, every
+/// step after the one it began in), or it ended (triggers only: the bodies parted, or a
+/// collider or body was switched off or destroyed).
+enum class ContactPhase : uint8_t { Begin, Stay, End };
+
 /// A contact or trigger event between two bodies, delivered after the step that caused it.
 struct ContactEvent {
+    ContactPhase phase = ContactPhase::Begin;
     ObjectId first = 0;   ///< owner of the first body of the contact (its handler runs first)
     ObjectId second = 0;
     Vec2 point;           ///< first contact point, game units (for triggers: the sensor's centre)
@@ -77,6 +83,10 @@ public:
     uint32_t AddBox(BodyHandle body, float halfWidth, float halfHeight, Vec2 offset = {}, bool sensor = false);
     /// Adds a line segment collider (walls).
     uint32_t AddEdge(BodyHandle body, Vec2 a, Vec2 b);
+    /// Adds a convex polygon collider (local points, any winding, 3 to kMaxPolygonPoints).
+    /// Returns 0 (and adds nothing) for a polygon that is not convex or has too many points.
+    uint32_t AddPolygon(BodyHandle body, const std::vector<Vec2>& points, bool sensor = false);
+    static constexpr int kMaxPolygonPoints = 8;
     void SetColliderEnabled(uint32_t collider, bool enabled);
     bool ColliderEnabled(uint32_t collider) const;
     /// Changes the radius of a circle collider.
@@ -91,9 +101,12 @@ public:
     void SetLinearDrag(BodyHandle body, float drag);
     ObjectId Owner(BodyHandle body) const;
 
-    /// One fixed step of dt seconds of game time; collects the step's events.
+    /// One fixed step of dt seconds of game time; collects the step's events: the contacts
+    /// that began and the triggers that ended during it, then one Stay event for every
+    /// trigger contact that began in an earlier step and still touches.
     void Step(float dt);
-    /// Contact and trigger events of the last step(s), in order; clears them.
+    /// Contact and trigger events of the last step(s), in order; clears them. Trigger ends
+    /// caused between steps (a body destroyed or switched off) come with the next step's.
     std::vector<ContactEvent> TakeEvents();
 
     /// Casts a circle of the given radius from origin along direction for at most maxDistance;

@@ -364,10 +364,14 @@ void Scene::FixedStep(float dt) {
             for (auto& c : self.components()) comps.push_back(c.get());
             for (auto* c : comps) {
                 if (!c->ActiveAndEnabled()) continue;
-                if (e.trigger)
-                    c->OnTriggerEnter(other);
-                else
+                if (!e.trigger)
                     c->OnCollisionEnter(Collision{&other, e.point, normal});
+                else if (e.phase == ContactPhase::Begin)
+                    c->OnTriggerEnter(other);
+                else if (e.phase == ContactPhase::Stay)
+                    c->OnTriggerStay(other);
+                else
+                    c->OnTriggerExit(other);
             }
         };
         deliver(*a, *b, e.normal);

@@ -19,6 +19,134 @@ void TileLayer::SetGrid(int width, int height, std::vector<int> tiles) {
     }
     tiles.resize(static_cast<size_t>(width_) * height_, 0);
     tiles_ = std::move(tiles);
+    RestampAll();
+}
+
+namespace {
+/// Every chunk picture ever described gets its own stamp, across all layers.
+uint64_t NextStamp() {
+    static uint64_t last = 0;
+    return ++last;
+}
+}  // namespace
+
+void TileLayer::RestampAll() {
+    stamps_.assign(static_cast<size_t>(chunkColumns()) * chunkRows(), 0);
+    for (auto& st : stamps_) st = NextStamp();
+}
+
+void TileLayer::Touch(int col, int row) {
+    if (stamps_.empty()) return;
+    // A tall or wide tile reaches up and right into the chunks there.
+    const int cx0 = col / kChunkCells, cx1 = std::min(chunkColumns() - 1, (col + reachCols_) / kChunkCells);
+    const int cy1 = row / kChunkCells, cy0 = std::max(0, (row - reachRows_) / kChunkCells);
+    for (int cy = cy0; cy <= cy1; ++cy)
+        for (int cx = cx0; cx <= cx1; ++cx) stamps_[static_cast<size_t>(cy) * chunkColumns() + cx] = NextStamp();
+}
+
+void TileLayer::SetSheets(std::vector<TileSheet> sheets, int pixelsPerCell) {
+    std::sort(sheets.begin(), sheets.end(), [](const TileSheet& a, const TileSheet& b) { return a.firstId < b.firstId; });
+    sheets_ = std::move(sheets);
+    pixelsPerCell_ = std::max(1, pixelsPerCell);
+    int maxW = pixelsPerCell_, maxH = pixelsPerCell_;
+    for (const auto& sh : sheets_) {
+        // A diagonal flip swaps a tile's sides, so either side can stand up.
+        maxW = std::max({maxW, sh.tileWidth, sh.tileHeight});
+        maxH = std::max({maxH, sh.tileWidth, sh.tileHeight});
+    }
+    reachCols_ = (maxW + pixelsPerCell_ - 1) / pixelsPerCell_ - 1;
+    reachRows_ = (maxH + pixelsPerCell_ - 1) / pixelsPerCell_ - 1;
+    RestampAll();
+}
+
+const TileSheet* TileLayer::SheetOf(uint32_t id) const {
+    id &= kIdBits;
+    if (id == 0) return nullptr;
+    const TileSheet* found = nullptr;
+    for (const auto& sh : sheets_) {
+        if (static_cast<uint32_t>(sh.firstId) > id) break;
+        found = &sh;
+    }
+    if (!found || id - static_cast<uint32_t>(found->firstId) >= static_cast<uint32_t>(found->count)) return nullptr;
+    return found;
+}
+
+TileLayer::ChunkRange TileLayer::ChunksIn(Vec2 lo, Vec2 hi) const {
+    ChunkRange out;
+    if (width_ <= 0 || height_ <= 0) return out;
+    const Cell a = CellOf({lo.x, hi.y});
+    const Cell b = CellOf({hi.x, lo.y});
+    // Tiles reaching up and right from cells beyond the rectangle still show in it.
+    const int col0 = std::max(0, a.col - reachCols_), col1 = std::min(width_ - 1, b.col);
+    const int row0 = std::max(0, a.row), row1 = std::min(height_ - 1, b.row + reachRows_);
+    if (col0 > col1 || row0 > row1) return out;
+    return {col0 / kChunkCells, row0 / kChunkCells, col1 / kChunkCells, row1 / kChunkCells};
+}
+
+uint64_t TileLayer::ChunkStamp(int cx, int cy) const {
+    if (cx < 0 || cy < 0 || cx >= chunkColumns() || cy >= chunkRows() || stamps_.empty()) return 0;
+    return stamps_[static_cast<size_t>(cy) * chunkColumns() + cx];
+}
+
+Vec2 TileLayer::ChunkTopLeft(int cx, int cy) const {
+    const Vec2 tl = TopLeft();
+    return {tl.x + cx * kChunkCells * cellSize, tl.y - cy * kChunkCells * cellSize};
+}
+
+Vec2 TileLayer::ChunkWorldSize(int cx, int cy) const {
+    const int cols = std::clamp(width_ - cx * kChunkCells, 0, kChunkCells);
+    const int rows = std::clamp(height_ - cy * kChunkCells, 0, kChunkCells);
+    return {cols * cellSize, rows * cellSize};
+}
+
+namespace {
+/// Straight-alpha "over" of one pixel.
+uint32_t Over(uint32_t dst, uint32_t src) {
+    const uint32_t sa = src & 0xFF;
+    if (sa == 255) return src;
+    if (sa == 0) return dst;
+    const uint32_t da = dst & 0xFF;
+    const float a = sa / 255.f, b = da / 255.f * (1 - a), outA = a + b;
+    auto ch = [&](int shift) {
+        const float v = (((src >> shift) & 0xFF) * a + ((dst >> shift) & 0xFF) * b) / outA;
+        return static_cast<uint32_t>(std::lround(std::clamp(v, 0.f, 255.f))) << shift;
+    };
+    return ch(24) | ch(16) | ch(8) | static_cast<uint32_t>(std::lround(outA * 255.f));
+}
+}  // namespace
+
+Pixels TileLayer::ComposeChunk(int cx, int cy) const {
+    if (ChunkStamp(cx, cy) == 0) return {};
+    const int ppc = pixelsPerCell_;
+    const int col0 = cx * kChunkCells, row0 = cy * kChunkCells;
+    const int cols = std::min(kChunkCells, width_ - col0), rows = std::min(kChunkCells, height_ - row0);
+    Pixels out(cols * ppc, rows * ppc, 0);
+    // Rows from the top, each left to right, as the map editor draws them; cells below and to
+    // the left of the chunk come in for the tiles that reach into it.
+    for (int row = row0; row < std::min(height_, row0 + rows + reachRows_); ++row)
+        for (int col = std::max(0, col0 - reachCols_); col < col0 + cols; ++col) {
+            const uint32_t raw = static_cast<uint32_t>(GetTile(col, row));
+            const TileSheet* sh = SheetOf(raw);
+            if (!sh || !sh->image || sh->image->empty()) continue;
+            const uint32_t index = (raw & kIdBits) - static_cast<uint32_t>(sh->firstId);
+            const int sx0 = sh->margin + static_cast<int>(index % sh->columns) * (sh->tileWidth + sh->spacing);
+            const int sy0 = sh->margin + static_cast<int>(index / sh->columns) * (sh->tileHeight + sh->spacing);
+            const bool fx = raw & kFlipX, fy = raw & kFlipY, fd = raw & kFlipDiagonal;
+            const int ow = fd ? sh->tileHeight : sh->tileWidth, oh = fd ? sh->tileWidth : sh->tileHeight;
+            // The drawn tile's bottom-left corner sits on the cell's bottom-left corner.
+            const int dx0 = (col - col0) * ppc, dy0 = (row - row0 + 1) * ppc - oh;
+            const Pixels& img = *sh->image;
+            for (int y = std::max(0, -dy0); y < oh && dy0 + y < out.h; ++y)
+                for (int x = std::max(0, -dx0); x < ow && dx0 + x < out.w; ++x) {
+                    // Undo the flips: x and y flips last, the diagonal first.
+                    const int ux = fx ? ow - 1 - x : x, uy = fy ? oh - 1 - y : y;
+                    const int sx = sx0 + (fd ? uy : ux), sy = sy0 + (fd ? ux : uy);
+                    if (sx < 0 || sy < 0 || sx >= img.w || sy >= img.h) continue;
+                    uint32_t& d = out.rgba[static_cast<size_t>(dy0 + y) * out.w + dx0 + x];
+                    d = Over(d, img.At(sx, sy));
+                }
+        }
+    return out;
 }
 
 Vec2 TileLayer::TopLeft() const {
@@ -48,17 +176,22 @@ int TileLayer::GetTile(int col, int row) const {
 
 bool TileLayer::SetTile(int col, int row, int id) {
     if (!InBounds(col, row)) return false;
-    tiles_[static_cast<size_t>(row) * width_ + col] = id;
+    int& cell = tiles_[static_cast<size_t>(row) * width_ + col];
+    if (cell != id) {
+        cell = id;
+        Touch(col, row);
+    }
     return true;
 }
 
 void TileLayer::Configure(const nlohmann::json& desc) {
-    ConfigReader r(desc, {"cellSize", "origin", "order", "visible", "width", "height", "tiles", "palette"});
+    ConfigReader r(desc, {"cellSize", "origin", "order", "visible", "width", "height", "tiles", "palette", "opacity"});
     r.Read("cellSize", cellSize);
     if (cellSize <= 0) r.Fail("cellSize", "expected a cell size > 0");
     r.Read("origin", origin);
     r.Read("order", order);
     r.Read("visible", visible);
+    r.Read("opacity", opacity);
     int w = 0, h = 0;
     r.Read("width", w);
     r.Read("height", h);

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -6,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/Art.h"
 #include "platform/Object.h"
 
 namespace platform {
@@ -16,9 +18,27 @@ struct Cell {
     bool operator==(const Cell&) const = default;
 };
 
+/// A sheet of equal tiles cut from one picture (left to right, then top to bottom), numbered
+/// from `firstId` in the layer that uses it.
+struct TileSheet {
+    std::shared_ptr<const Pixels> image;
+    int firstId = 1;
+    int tileWidth = 0, tileHeight = 0;  ///< pixels
+    int columns = 0, count = 0;
+    int margin = 0, spacing = 0;        ///< pixels around the sheet and between tiles
+};
+
 /// A rectangular grid of tiles drawn in the world. Tile id 0 is an empty cell. The grid's top
 /// left corner sits at the object's world position plus `origin`; columns run along +x, rows
 /// run downwards (towards -y, since world y points up).
+///
+/// Two ways to draw: with `palette` (below) every id names a picture or a colour; with tile
+/// sheets (SetSheets) every id is a sheet's tile whose top bits may flip it (kFlipX, kFlipY,
+/// kFlipDiagonal: the diagonal flip swaps x and y first, then x and y flips apply). Sheet
+/// layers are drawn in square chunks of kChunkCells cells, each one picture made once and made
+/// again only when one of its tiles changes, so drawing costs the chunks in view, not the grid.
+/// A sheet tile larger than a cell stands on the cell's bottom-left corner and reaches up and
+/// right over its neighbours, and lower rows are drawn over upper ones.
 ///
 /// Scene file: {"type": "TileLayer", "cellSize": 16, "origin": [x, y], "order": -10,
 /// "width": 3, "height": 2, "tiles": [1, 1, 2, 0, 1, 3], "palette": {"1": "tile_grass",
@@ -30,8 +50,18 @@ public:
     int order = -100;    ///< draw order among sprites: tile layers usually sit below them
     bool visible = true;
     /// Tile id -> picture name (see Art) or colour "#RRGGBB(AA)". Ids without an entry are
-    /// drawn with the picture "tile_<id>".
+    /// drawn with the picture "tile_<id>". Not used once the layer has tile sheets.
     std::map<int, std::string> palette;
+    /// Opacity of the whole layer, 0..1 (sheet layers).
+    float opacity = 1.f;
+
+    static constexpr uint32_t kFlipX = 0x80000000u;
+    static constexpr uint32_t kFlipY = 0x40000000u;
+    static constexpr uint32_t kFlipDiagonal = 0x20000000u;
+    /// The bits of an id that name the tile; the others are flips (bit 28 is ignored).
+    static constexpr uint32_t kIdBits = 0x0FFFFFFFu;
+    /// Side of a drawing chunk, in cells.
+    static constexpr int kChunkCells = 16;
 
     /// The largest grid a layer holds (cells).
     static constexpr int kMaxCells = 1 << 24;
@@ -57,13 +87,50 @@ public:
     bool SetTile(int col, int row, int id);
     bool RemoveTile(int col, int row) { return SetTile(col, row, 0); }
 
+    // ---- tile sheets and chunks
+    /// Draws this layer from tile sheets; `pixelsPerCell` is the pixel size of one cell in the
+    /// chunk pictures (normally the sheets' tile width). Sheets are sorted by firstId.
+    void SetSheets(std::vector<TileSheet> sheets, int pixelsPerCell);
+    bool HasSheets() const { return !sheets_.empty(); }
+    const std::vector<TileSheet>& sheets() const { return sheets_; }
+    int pixelsPerCell() const { return pixelsPerCell_; }
+    /// The sheet holding a tile id (flips ignored), or nullptr.
+    const TileSheet* SheetOf(uint32_t id) const;
+
+    /// A range of chunks, both ends included; empty when c0 > c1 or r0 > r1.
+    struct ChunkRange {
+        int c0 = 0, r0 = 0, c1 = -1, r1 = -1;
+        bool empty() const { return c0 > c1 || r0 > r1; }
+    };
+    int chunkColumns() const { return (width_ + kChunkCells - 1) / kChunkCells; }
+    int chunkRows() const { return (height_ + kChunkCells - 1) / kChunkCells; }
+    /// The chunks that touch the world rectangle [lo, hi] (lo the bottom-left corner).
+    ChunkRange ChunksIn(Vec2 lo, Vec2 hi) const;
+    /// Changes whenever a tile the chunk shows changes; unique among every layer's chunks, so
+    /// a drawing cache can key on (this value) alone. 0 for a chunk outside the grid.
+    uint64_t ChunkStamp(int cx, int cy) const;
+    /// The world rectangle a chunk covers: its top-left corner and its size.
+    Vec2 ChunkTopLeft(int cx, int cy) const;
+    Vec2 ChunkWorldSize(int cx, int cy) const;
+    /// The chunk's picture: pixelsPerCell pixels a cell, flips and tall tiles applied, the
+    /// layer's opacity not (the drawer applies it). Empty for a chunk outside the grid.
+    Pixels ComposeChunk(int cx, int cy) const;
+
     bool Drawn() const { return visible && ActiveAndEnabled(); }
 
     void Configure(const nlohmann::json& desc) override;
 
 private:
+    /// Gives the chunks that show cell (col, row) new stamps.
+    void Touch(int col, int row);
+    void RestampAll();
     int width_ = 0, height_ = 0;
     std::vector<int> tiles_;
+    std::vector<TileSheet> sheets_;
+    int pixelsPerCell_ = 32;
+    /// How many cells left of and below a chunk can reach into it (tiles larger than a cell).
+    int reachCols_ = 0, reachRows_ = 0;
+    std::vector<uint64_t> stamps_;  ///< per chunk, row by row
 };
 
 }  // namespace platform

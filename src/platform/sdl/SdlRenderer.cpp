@@ -126,6 +126,13 @@ struct SdlRenderer::Impl {
     uint64_t artGeneration = 0;
 
     std::unordered_map<std::string, Tex> pictures, masks, texts;
+    /// Chunk pictures of tile layers drawn from tile sheets, made again when a chunk's stamp
+    /// changes (the stamp is unique, so a new layer at an old address is no confusion).
+    struct ChunkTex {
+        Tex tex;
+        uint64_t stamp = 0;
+    };
+    std::map<std::tuple<const TileLayer*, int, int>, ChunkTex> chunkTextures;
     std::map<std::pair<bool, int>, TTF_Font*> fonts;
     bool fontMissingLogged = false;
     std::vector<SDL_Rect> clips;
@@ -134,6 +141,7 @@ struct SdlRenderer::Impl {
     ~Impl() {
         for (auto* cache : {&pictures, &masks, &texts})
             for (auto& [k, t] : *cache) SDL_DestroyTexture(t.texture);
+        for (auto& [k, c] : chunkTextures) SDL_DestroyTexture(c.tex.texture);
         for (auto& [k, f] : fonts)
             if (f) TTF_CloseFont(f);
         if (r) SDL_DestroyRenderer(r);
@@ -193,6 +201,14 @@ struct SdlRenderer::Impl {
                     ++it;
                 }
             }
+        for (auto it = chunkTextures.begin(); it != chunkTextures.end();) {
+            if (frame - it->second.tex.used > kEvictAfterFrames) {
+                SDL_DestroyTexture(it->second.tex.texture);
+                it = chunkTextures.erase(it);
+            } else {
+                ++it;
+            }
+        }
     }
 
     // ------------------------------------------------------------ clipping
@@ -549,6 +565,7 @@ struct SdlRenderer::Impl {
     template <class ToPx>
     void DrawTiles(const TileLayer& tl, const View& view, float kx, float ky, ToPx toPx) {
         if (tl.width() <= 0 || tl.height() <= 0 || tl.cellSize <= 0) return;
+        if (tl.HasSheets()) return DrawTileChunks(tl, view, toPx);
         Vec2 half = view.HalfExtents();
         Cell a = tl.CellOf({view.centre.x - half.x, view.centre.y + half.y});
         Cell b = tl.CellOf({view.centre.x + half.x, view.centre.y - half.y});
@@ -573,6 +590,31 @@ struct SdlRenderer::Impl {
                 }
             }
         (void)kx, (void)ky;
+    }
+
+    /// A sheet layer: only the chunks in view, each one picture.
+    template <class ToPx>
+    void DrawTileChunks(const TileLayer& tl, const View& view, ToPx toPx) {
+        const Vec2 half = view.HalfExtents();
+        const TileLayer::ChunkRange cr = tl.ChunksIn(view.centre - half, view.centre + half);
+        const auto alpha = static_cast<uint8_t>(std::lround(std::clamp(tl.opacity, 0.f, 1.f) * 255));
+        if (alpha == 0) return;
+        for (int cy = cr.r0; cy <= cr.r1; ++cy)
+            for (int cx = cr.c0; cx <= cr.c1; ++cx) {
+                const uint64_t stamp = tl.ChunkStamp(cx, cy);
+                ChunkTex& ct = chunkTextures[{&tl, cx, cy}];
+                if (ct.stamp != stamp) {
+                    if (ct.tex.texture) SDL_DestroyTexture(ct.tex.texture);
+                    const Pixels px = tl.ComposeChunk(cx, cy);
+                    ct.tex = Tex{MakeTexture(px, true), px.w, px.h, 0, 0};
+                    ct.stamp = stamp;
+                }
+                ct.tex.used = frame;
+                if (!ct.tex.texture) continue;
+                const Vec2 at = tl.ChunkTopLeft(cx, cy), size = tl.ChunkWorldSize(cx, cy);
+                const Vec2 p0 = toPx(at), p1 = toPx({at.x + size.x, at.y - size.y});
+                Copy(ct.tex, nullptr, Snap({p0.x, p0.y, p1.x - p0.x, p1.y - p0.y}), {255, 255, 255, alpha});
+            }
     }
 
     template <class ToPx>
