@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "platform/Log.h"
+#include "platform/SceneFile.h"
 #include "platform/ui/Widget.h"
 
 namespace platform {
@@ -31,14 +32,8 @@ Engine& Engine::Get() {
 bool Engine::Exists() { return g_engine != nullptr; }
 
 nlohmann::json Engine::ReadSceneFile(const std::string& name) const {
-    std::string path = dataDir + "/scenes/" + name + ".json";
-    std::ifstream in(path);
-    if (!in) throw std::runtime_error("scene file " + path + " cannot be opened");
-    try {
-        return nlohmann::json::parse(in);
-    } catch (const nlohmann::json::exception& e) {
-        throw std::runtime_error("scene file " + path + " is not valid JSON: " + e.what());
-    }
+    // The scene file with its windows and prefabs from data/ui/ and data/prefabs/ put in place.
+    return scenefile::Load(dataDir, "scenes/" + name + ".json");
 }
 
 void Engine::LoadScene(const std::string& name) {
