@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/ItemIds.h"
 #include "platform/ui/Widget.h"
 
 namespace core {
@@ -30,35 +31,6 @@ constexpr int kEquipmentSlots = 7;
 /// in the atlas nor drawn by the forge, the shops or the chests.
 constexpr int kMaxRarity = 5;
 
-/// Item ids with a fixed meaning in the rules.
-namespace ItemIds {
-constexpr int kFirstIngredient = 1;  ///< ingredients 1..4: weapon, armor, ring, magic recipes
-constexpr int kLastIngredient = 4;
-constexpr int kTrainingWeapon = 5;
-constexpr int kGradeZeroCrystal = 10;  ///< named by a crystal reward of grade 0
-constexpr int kFirstCrystal = 11;      ///< the crystal (rune) of grade g is 10 + g
-constexpr int kLastCrystal = 15;
-constexpr int kRarestPrizeA = 114;  ///< the merchant's rarest prize pool
-constexpr int kRarestPrizeB = 115;
-constexpr int kFirstRuleRing = 116;
-constexpr int kRingMana = 116;          ///< hits fill mana
-constexpr int kRingHomeward = 117;      ///< back to town after every battle
-constexpr int kRingSkip = 118;          ///< the skip button in battle
-constexpr int kRingThrift = 119;        ///< some spells cost no mana
-constexpr int kRingPlenty = 120;        ///< bigger coin and ingredient rewards
-constexpr int kRingProspector = 121;    ///< crystals of higher grades
-constexpr int kRingPlayerStarts = 122;  ///< the player always takes the first turn
-constexpr int kRingMercy = 123;         ///< half of the losses come back
-constexpr int kRingFullMana = 124;      ///< full mana at the start
-constexpr int kRingSparing = 125;       ///< a beaten band stays alive
-constexpr int kRingNoMana = 126;        ///< no mana at all
-constexpr int kRingNoSpecials = 127;    ///< no class specials
-constexpr int kRingSwitch = 128;        ///< choose the acting stack
-constexpr int kRingLongHaul = 129;      ///< pays for long battles
-constexpr int kLastRuleRing = 129;
-constexpr int kFirstSpellBook = 130;
-constexpr int kLastSpellBook = 134;
-}  // namespace ItemIds
 
 /// One pawn class. Field names follow the catalogue file; pictures are art names that the
 /// renderer resolves (a generated picture, or a PNG of that name in the art folder).
