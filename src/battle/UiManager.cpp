@@ -8,6 +8,7 @@
 #include "battle/PawnStats.h"
 #include "battle/TempStats.h"
 #include "core/GlobalMethods.h"
+#include "core/PauseToggles.h"
 #include "core/SaveStore.h"
 #include "core/Settings.h"
 #include "platform/Camera.h"
@@ -531,21 +532,9 @@ void UiManager::StatsWindowClose() { Show(StatsWindow, false); }
 
 // ---------------------------------------------------------------- settings and pause
 
-void UiManager::ChangeSounds() {
-    core::Settings::ChangeSounds();
-    if (!match) return;
-    const int on = core::Settings::SoundBtnShown();
-    Show(match->SoundBtn[0], on == 0);
-    Show(match->SoundBtn[1], on == 1);
-}
+void UiManager::ChangeSounds() { core::PauseToggles::ChangeSoundsIn(scene()); }
 
-void UiManager::ChangeVibro() {
-    core::Settings::ChangeVibro();
-    if (!match) return;
-    const int on = core::Settings::VibroBtnShown();
-    Show(match->VibroBtn[0], on == 0);
-    Show(match->VibroBtn[1], on == 1);
-}
+void UiManager::ChangeVibro() { core::PauseToggles::ChangeVibroIn(scene()); }
 
 void UiManager::PauseOn() {
     auto& time = platform::Engine::Get().time;

@@ -1,6 +1,7 @@
 #include "map/OnMapManager.h"
 
 #include "core/GameTimer.h"
+#include "core/PauseToggles.h"
 #include "core/SaveStore.h"
 #include "core/Settings.h"
 #include "platform/Engine.h"
@@ -48,25 +49,11 @@ void OnMapManager::PauseOff() {
     if (auto* w = scene().Widget("PauseWindow")) w->shown = false;
 }
 
-void OnMapManager::ChangeSounds() {
-    core::Settings::ChangeSounds();
-    ShowToggles();
-}
+void OnMapManager::ChangeSounds() { core::PauseToggles::ChangeSoundsIn(scene()); }
 
-void OnMapManager::ChangeVibro() {
-    core::Settings::ChangeVibro();
-    ShowToggles();
-}
+void OnMapManager::ChangeVibro() { core::PauseToggles::ChangeVibroIn(scene()); }
 
-void OnMapManager::ShowToggles() {
-    // Each setting is a pair of buttons: entry 0 shown while on, entry 1 while off.
-    auto pair = [this](const char* stem, int shownEntry) {
-        for (int i = 0; i < 2; ++i)
-            if (auto* w = scene().Widget(std::string(stem) + std::to_string(i))) w->shown = (i == shownEntry);
-    };
-    pair("SoundBtn", core::Settings::SoundBtnShown());
-    pair("VibroBtn", core::Settings::VibroBtnShown());
-}
+void OnMapManager::ShowToggles() { core::PauseToggles::ShowTogglesIn(scene()); }
 
 void OnMapManager::SaveAll() {
     if (auto* clock = core::GameTimer::Current()) clock->WriteBack();

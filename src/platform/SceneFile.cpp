@@ -117,7 +117,7 @@ private:
         chain_.push_back(included);
         Node(node, pointer, included);
         chain_.pop_back();
-        if (!set.is_null()) ApplySet(node, set, where, included);
+        if (!set.is_null()) ApplySet(node, set, pointer, file, where, included);
     }
 
     const json& Parsed(const std::string& included, const std::string& where) {
@@ -136,30 +136,39 @@ private:
         return cache_.emplace(included, std::move(parsed)).first->second;
     }
 
-    static void ApplySet(json& root, const json& set, const std::string& where, const std::string& included) {
+    // Changes keys at named places of an included subtree. Children given by a change are written
+    // in the including file, so includes among them are expanded from there.
+    void ApplySet(json& root, const json& set, const std::string& pointer, const std::string& file,
+                  const std::string& where, const std::string& included) {
         for (auto it = set.begin(); it != set.end(); ++it) {
             const std::string& path = it.key();
             if (!it.value().is_object())
                 throw std::runtime_error(where + ": \"set\" " + Quoted(path) + " of the include of " + included +
                                          " must be an object of keys, got " + it.value().dump());
             json* at = &root;
+            std::string atPointer = pointer;
             std::stringstream parts(path);
             std::string part;
             while (!path.empty() && std::getline(parts, part, '/')) {
                 json* next = nullptr;
                 if (auto children = at->find("children"); children != at->end() && children->is_array())
-                    for (auto& child : *children)
+                    for (size_t i = 0; i < children->size(); ++i) {
+                        json& child = (*children)[i];
                         if (child.is_object() && child.value("name", std::string()) == part) {
                             next = &child;
+                            atPointer += "/children/" + std::to_string(i);
                             break;
                         }
+                    }
                 if (!next)
                     throw std::runtime_error(where + ": \"set\" " + Quoted(path) + " names nothing in " + included +
                                              " (no " + Quoted(part) + " there)");
                 at = next;
             }
-            for (auto change = it.value().begin(); change != it.value().end(); ++change)
-                (*at)[change.key()] = change.value();
+            for (auto change = it.value().begin(); change != it.value().end(); ++change) (*at)[change.key()] = change.value();
+            if (auto children = it.value().find("children"); children != it.value().end() && children->is_array())
+                for (size_t i = 0; i < children->size(); ++i)
+                    Node((*at)["children"][i], atPointer + "/children/" + std::to_string(i), file);
         }
     }
 

@@ -22,6 +22,8 @@
 //   widget or object names below the included root ("" is the root itself, "Card/Title" is the
 //   child Title of its child Card), each value an object whose keys replace or add keys there.
 //   A path that names nothing is an error, so a renamed widget cannot silently stop an override.
+//   Children given this way belong to the including file: includes among them are expanded like
+//   any other (a shared window with an empty slot that each scene fills with its own parts).
 // - `comment` is ignored. Any other key beside `include` is an error.
 //
 // Every error names the including and the included file: an include that does not exist, one that

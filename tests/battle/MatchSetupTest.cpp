@@ -352,9 +352,9 @@ TEST_F(MatchSetupTest, TheLastBattlesSwitchesComeBack) {
     EXPECT_EQ(match->TimeScaleIntInGame, 3);
     EXPECT_TRUE(W("ScaleTimeLight3")->shown);
     EXPECT_EQ(engine.time.timeScale, 1.f) << "the pre-battle screen runs at normal speed";
-    EXPECT_FALSE(W("SoundOn")->shown);
-    EXPECT_TRUE(W("SoundOff")->shown);
-    EXPECT_TRUE(W("VibroOn")->shown);
+    EXPECT_FALSE(W("SoundBtn0")->shown);
+    EXPECT_TRUE(W("SoundBtn1")->shown);
+    EXPECT_TRUE(W("VibroBtn0")->shown);
     Tap("StartButton");
     EXPECT_EQ(engine.time.timeScale, 3.f);
     EXPECT_EQ(engine.scene()->FindComponent<core::GameTimer>()->timeScale, 3);

@@ -353,18 +353,18 @@ TEST_F(UiManagerTest, PauseWithoutWindowStopsOnlyTheGame) {
 
 TEST_F(UiManagerTest, TheSettingsTogglesSwitchTheStoreAndTheirButtons) {
     OpenLoaded();
-    EXPECT_TRUE(W("SoundOn")->shown);
-    EXPECT_FALSE(W("SoundOff")->shown);
+    EXPECT_TRUE(W("SoundBtn0")->shown);
+    EXPECT_FALSE(W("SoundBtn1")->shown);
     ui->ChangeSounds();
     EXPECT_FALSE(store().GetBool("Sounds"));
-    EXPECT_FALSE(W("SoundOn")->shown);
-    EXPECT_TRUE(W("SoundOff")->shown);
+    EXPECT_FALSE(W("SoundBtn0")->shown);
+    EXPECT_TRUE(W("SoundBtn1")->shown);
     ui->ChangeVibro();
     EXPECT_FALSE(store().GetBool("Vibration"));
-    EXPECT_TRUE(W("VibroOff")->shown);
+    EXPECT_TRUE(W("VibroBtn1")->shown);
     ui->ChangeVibro();
     EXPECT_TRUE(store().GetBool("Vibration"));
-    EXPECT_TRUE(W("VibroOn")->shown);
+    EXPECT_TRUE(W("VibroBtn0")->shown);
 }
 
 TEST_F(UiManagerTest, TheTurnCounterFollowsTheBattle) {

@@ -72,9 +72,10 @@ TEST(SceneFile, SetChangesOnlyThatPlaceOfARepeatedInclude) {
     Files f;
     f.text["scenes/Test.json"] = R"({"ui": {"name": "Canvas", "children": [
       {"include": "ui/card.json", "set": {"": {"name": "CardA", "pos": [0, 10]}, "Body/Label": {"text": "A", "bold": true}}},
-      {"include": "ui/card.json"}]}})";
+      {"include": "ui/card.json", "set": {"Slot": {"children": [{"include": "ui/extra.json"}]}}}]}})";
     f.text["ui/card.json"] = R"({"name": "Card", "pos": [0, 0], "children": [
-      {"name": "Body", "children": [{"name": "Label", "text": "?"}]}]})";
+      {"name": "Body", "children": [{"name": "Label", "text": "?"}]}, {"name": "Slot", "children": []}]})";
+    f.text["ui/extra.json"] = R"({"name": "Extra"})";
     const json d = f.Expand();
     const json& a = d["ui"]["children"][0];
     const json& b = d["ui"]["children"][1];
@@ -83,6 +84,14 @@ TEST(SceneFile, SetChangesOnlyThatPlaceOfARepeatedInclude) {
     EXPECT_EQ(a["children"][0]["children"][0], json({{"name", "Label"}, {"text", "A"}, {"bold", true}}));
     EXPECT_EQ(b["name"], "Card");
     EXPECT_EQ(b["children"][0]["children"][0]["text"], "?");
+    // A slot filled at the place of the include: expanded, and written in the scene file.
+    EXPECT_TRUE(a["children"][1]["children"].empty());
+    EXPECT_EQ(b["children"][1]["children"][0]["name"], "Extra");
+    EXPECT_EQ(sf::SourceOf(d, "/ui/children/1/children/1"), "ui/card.json");
+    EXPECT_EQ(sf::SourceOf(d, "/ui/children/1/children/1/children/0"), "ui/extra.json");
+    bool fromScene = false;
+    for (const auto& s : d[sf::kSourcesKey]) fromScene = fromScene || (s["file"] == "ui/extra.json" && s["from"] == "scenes/Test.json");
+    EXPECT_TRUE(fromScene);
 }
 
 TEST(SceneFile, SourceOfNamesTheInnermostFile) {
