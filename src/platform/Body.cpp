@@ -34,7 +34,7 @@ void Body::Configure(const nlohmann::json& j) {
     }
     if (j.contains("shape")) {
         const std::string s = j.at("shape").get<std::string>();
-        if (s == "circle" || s == "box" || s == "edges")
+        if (s == "circle" || s == "box" || s == "edges" || s == "polygon")
             shape = s;
         else
             Log::Write("Body: unknown shape \"" + s + "\", keeping \"" + shape + "\"");
@@ -79,6 +79,11 @@ void Body::Awake() {
             else
                 moreEdges_.push_back(id);
         }
+    } else if (shape == "polygon") {
+        collider_ = w.AddPolygon(handle_, points, sensor);
+        if (!collider_)
+            Log::Write("Body on " + object().name() + ": the polygon is not convex or has more than " +
+                       std::to_string(PhysicsWorld::kMaxPolygonPoints) + " corners; it has no collider");
     } else {
         collider_ = w.AddCircle(handle_, radius_, {}, sensor);
     }

@@ -8,8 +8,9 @@
 namespace platform {
 
 /// A physics body on an object, in the scene's PhysicsWorld. Configured from the scene file:
-///   {"type":"Body", "kind":"dynamic"|"static"|"kinematic", "shape":"circle"|"box"|"edges",
-///    "radius":6.5, "size":[w,h], "points":[[x,y],...] (edges: a closed loop), "mass":1,
+///   {"type":"Body", "kind":"dynamic"|"static"|"kinematic", "shape":"circle"|"box"|"edges"|"polygon",
+///    "radius":6.5, "size":[w,h], "points":[[x,y],...] (edges: a closed loop; polygon: convex,
+///    at most PhysicsWorld::kMaxPolygonPoints corners), "mass":1,
 ///    "drag":0.5, "restitution":0.8, "friction":0.1, "bullet":true, "sensor":false,
 ///    "trigger": {"radius": 10}   (optional extra sensor circle on the same body)}
 /// The body is created on Awake at the object's world position, follows the object while

@@ -26,8 +26,8 @@
 // its top-right corner at (width * tilewidth, height * tileheight).
 //
 // Map objects. An object's type (the editor's "Class" field) names its prefab: type "map_band"
-// is made from <data>/prefabs/map_band.json (scene-file includes allowed), an object without a
-// type is a plain object. Then:
+// is made from <data>/prefabs/map_band.json (with its includes, see platform/SceneFile.h), an
+// object without a type is a plain object. Then:
 // - the object's name becomes the scene object's name (unnamed ones: "<type>_<id>");
 // - its position is the centre of a rectangle, ellipse or tile object, the point of a point,
 //   the first corner of a polygon; a hidden object (editor "Visible" off) is inactive;
@@ -118,9 +118,9 @@ struct TiledLayer {
 
 /// How a map is made into scene objects.
 struct TiledBuildOptions {
-    /// Where prefabs are found; "" = "<data dir>/prefabs" of the running engine (or the
+    /// The data folder whose prefabs/ the object types name; "" = the running engine's (or the
     /// built-in data folder).
-    std::string prefabFolder;
+    std::string dataFolder;
     /// Draw order of the first tile layer; each later one is drawn one above.
     int firstLayerOrder = -100;
     /// Tag of the merged colliders of solid cells.
@@ -131,10 +131,12 @@ struct TiledBuildOptions {
 /// not to) their pictures; everything that does not fit is refused with a TiledMapError.
 class TiledMap {
 public:
-    /// Reads a map file. `loadImages` false skips the sheet pictures (tests, tools).
-    static TiledMap Load(const std::string& path, bool loadImages = true);
+    /// Reads a map file. `loadImages` false skips the sheet pictures (tests, tools);
+    /// `unitsPerPixel` is the world size of one map pixel.
+    static TiledMap Load(const std::string& path, bool loadImages = true, float unitsPerPixel = 1.f);
     /// Reads a map from text; `path` names it in errors and is where relative files are found.
-    static TiledMap Parse(const std::string& text, const std::string& path, bool loadImages = true);
+    static TiledMap Parse(const std::string& text, const std::string& path, bool loadImages = true,
+                          float unitsPerPixel = 1.f);
 
     const std::string& path() const { return path_; }
     int width() const { return width_; }            ///< cells
@@ -142,7 +144,6 @@ public:
     int tileWidth() const { return tileWidth_; }    ///< pixels
     int tileHeight() const { return tileHeight_; }  ///< pixels
     float unitsPerPixel() const { return unitsPerPixel_; }
-    void SetUnitsPerPixel(float k);
     float cellSize() const { return tileWidth_ * unitsPerPixel_; }
     /// The world's size in world units: (width, height) * cellSize.
     Vec2 WorldSize() const;
@@ -184,6 +185,8 @@ public:
 
 private:
     void Read(const nlohmann::json& doc, bool loadImages);
+    /// Turns the positions read in map pixels (y down) into world units (y up).
+    void ToWorld();
     void ComputeSolid();
     std::string path_;
     int width_ = 0, height_ = 0, tileWidth_ = 0, tileHeight_ = 0;
