@@ -49,7 +49,7 @@ void Enemy::OnTriggerEnter(platform::Object& other) {
 
 void Enemy::GetArcaneDamage() {
     if (tempStats) tempStats->TempHp(-arcDmg);
-    platform::Log::Write("arcane damage done!" + std::to_string(static_cast<int>(arcDmg)));
+    platform::Log::Debug("arcane damage done!" + std::to_string(static_cast<int>(arcDmg)));
 }
 
 }  // namespace battle

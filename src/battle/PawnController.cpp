@@ -166,7 +166,7 @@ void PawnController::AimAtOpponent() {
     } else if (auto* p = match->playerPawn[static_cast<size_t>(slot)]) {
         body = &p->object();
     }
-    platform::Log::Write(object().name() + " aims at " + (body ? body->name() : std::string("nothing")));
+    platform::Log::Debug(object().name() + " aims at " + (body ? body->name() : std::string("nothing")));
     AimAtBody(slot, body);
 }
 
@@ -184,7 +184,7 @@ void PawnController::AimAtAlly() {
     } else if (auto* e = match->enemyPawn[static_cast<size_t>(slot)]) {
         body = &e->object();
     }
-    platform::Log::Write(object().name() + " heals " + (body ? body->name() : std::string("nobody")));
+    platform::Log::Debug(object().name() + " heals " + (body ? body->name() : std::string("nobody")));
     AimAtBody(slot, body);
 }
 
@@ -352,7 +352,7 @@ void PawnController::ContactRules(platform::Object& other, int roll) {
             ShowSpecial("BLOCK", TargetPawnStats->GlobalSlot);
             UseSpecial();
             if (!PlayerSide()) {
-                platform::Log::Write("block");
+                platform::Log::Debug("block");
                 core::GlobalMethods::GetProgressInQuest(4, 1);
             }
         } else if (stats->DoubleDamage != 0.f) {
@@ -373,7 +373,7 @@ void PawnController::ContactRules(platform::Object& other, int roll) {
         ShowSpecial("C.ATTACK", GlobalNumber());
         UseSpecial();
         if (PlayerSide()) {
-            platform::Log::Write("CA");
+            platform::Log::Debug("CA");
             core::GlobalMethods::GetProgressInQuest(6, 1);
         }
     }

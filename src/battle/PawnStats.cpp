@@ -109,7 +109,7 @@ void PawnStats::getStartHp() {
     CurHp = isMyPawn ? (Hp + static_cast<float>(stat[4])) * static_cast<float>(Quant) : Hp * static_cast<float>(Quant);
     char number[32];
     const auto written = std::to_chars(number, number + sizeof number, CurHp);
-    platform::Log::Write(object().name() + ".curHp = " + std::string(number, written.ptr));
+    platform::Log::Debug(object().name() + ".curHp = " + std::string(number, written.ptr));
     FullHp = CurHp;
     FullQuant = Quant;
     Invoke("GetRD", 0.5f);

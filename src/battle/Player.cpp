@@ -48,7 +48,7 @@ bool Player::TryArcane(int roll) {
     if (Ui) Ui->specialOnUi("Arcane", GlobalNumber());
     match->CanSpecial = false;
     match->TimeToSpecial = 0;
-    platform::Log::Write("Arcane");
+    platform::Log::Debug("Arcane");
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstring>
@@ -674,8 +675,9 @@ SaveStore::SaveStore(platform::CloudSave& cloud) : cloud_(&cloud) {
             MergeCopy(read->copy);
         } else if (auto* document = dynamic_cast<const platform::CloudSave::DocumentCopy*>(copy)) {
             ok = ok && MergeDocument(document->document);  // a load asked for before this store
-        } else {
-            ok = false;
+        } else if (ok) {
+            // A cloud without a copy yet: nothing to merge, and everything here goes up.
+            changedSinceUpload_ = true;
         }
         OnCloudLoaded(ok);
     });
@@ -860,7 +862,7 @@ void SaveStore::ResetToDefaults() {
 
 bool SaveStore::ReadCopy(const std::string& path, std::string& why) {
     std::string text;
-    if (!platform::ReadWholeFile(path, kMaxCopyBytes, text, why)) return false;
+    if (!platform::ReadWholeFile(path, kMaxCopyBytes, text, why, Files())) return false;
     SaveCopy copy;
     switch (copy.ReadText(text, why)) {
         case SaveCopy::Outcome::Read: break;
@@ -886,17 +888,26 @@ bool SaveStore::ReadCopy(const std::string& path, std::string& why) {
     return true;
 }
 
-bool SaveStore::Open(const std::string& saveDir) {
+platform::FileCalls& SaveStore::Files() const {
+    return files_ ? *files_ : platform::FileCalls::System();
+}
+
+bool SaveStore::Open(const std::string& saveDir, OpenMode mode) {
     saveDir_ = saveDir;
     startupProblem_.clear();
+    saveProblem_.clear();
+    failedSaves_ = 0;
+    readOnly_ = mode == OpenMode::ReadOnly;
     mayOverwrite_ = true;
     lastSaveOk_ = true;
     ResetToDefaults();
 
     std::error_code ec;
-    fs::create_directories(saveDir, ec);
-    if (ec) platform::Log::Write("The save folder " + saveDir + " cannot be created: " +
-                                 ec.message());
+    if (!readOnly_) {
+        fs::create_directories(saveDir, ec);
+        if (ec) platform::Log::Write("The save folder " + saveDir + " cannot be created: " +
+                                     ec.message());
+    }
     cloud_->SetDefaultFolder((fs::path(saveDir) / "cloud").string());
 
     mainPath_ = (fs::path(saveDir) / kFileName).string();
@@ -904,14 +915,21 @@ bool SaveStore::Open(const std::string& saveDir) {
     const std::string& main = mainPath_;
     const std::string& backup = backupPath_;
     // Left over by a save that was cut off: never a complete save, and rewritten by the next.
-    fs::remove(main + ".tmp", ec);
-    fs::remove(backup + ".tmp", ec);
+    if (!readOnly_) {
+        Files().Unlink((main + ".tmp").c_str());
+        Files().Unlink((backup + ".tmp").c_str());
+    }
 
     // Moves an unreadable copy aside; "" when it could not be moved (then it must not be
-    // overwritten either).
+    // overwritten either). Reading only, it stays where it is.
     auto setAside = [&](const std::string& path, const std::string& why) {
+        if (readOnly_) {
+            platform::Log::Write("The save file " + path + " could not be read: " + why +
+                                 "; it was left as it is (read only)");
+            return std::string(kFileName);
+        }
         std::string error;
-        std::string name = platform::MoveAside(path, kBrokenStem, ".json", error);
+        std::string name = platform::MoveAside(path, kBrokenStem, ".json", error, Files());
         platform::Log::Write("The save file " + path + " could not be read: " + why +
                              (name.empty() ? "; it could not be moved aside: " + error
                                            : "; it was moved aside as " + name));
@@ -949,7 +967,9 @@ bool SaveStore::Open(const std::string& saveDir) {
         return true;  // otherwise a fresh start
     }
     const std::string start = loadedBackup ? "the backup was loaded" : "the game started fresh";
-    if (!stuck) {
+    if (readOnly_) {
+        startupProblem_ = "Your save could not be read; it was left as it is; " + start;
+    } else if (!stuck) {
         startupProblem_ = "Your save could not be read; it was kept as " + keptAs + "; " + start;
     } else {
         startupProblem_ = "Your save could not be read and could not be moved aside; it will "
@@ -959,34 +979,91 @@ bool SaveStore::Open(const std::string& saveDir) {
     return false;
 }
 
+namespace {
+
+/// A failed write's cause in a player's words.
+std::string PlainCause(int code, const std::string& error) {
+    switch (code) {
+        case ENOSPC:
+        case EDQUOT: return "the disk is full";
+        case EACCES:
+        case EPERM: return "the game is not allowed to write there";
+        case EROFS: return "the disk can only be read";
+        case ENOTDIR: return "the save folder is a file, not a folder";
+        case EISDIR: return "a folder stands where the save file goes";
+        case ENOENT: return "the save folder is missing";
+        case EIO: return "the disk reported an error";
+        default: return error.empty() ? "the file could not be written" : error;
+    }
+}
+
+}  // namespace
+
+void SaveStore::WriteLocalCopy() {
+    std::string problem;
+    std::error_code ec;
+    const std::string where = fs::absolute(saveDir_, ec).lexically_normal().string();
+    if (!mayOverwrite_) {
+        lastSaveOk_ = false;
+        problem = "Your progress is not being saved: the damaged save in " + where +
+                  " could not be moved aside, and it is never overwritten. The game keeps trying.";
+    } else {
+        platform::SafeWriteOptions options;
+        options.flush = flush_;
+        options.backupPath = backupPath_;
+        options.files = files_;
+        auto result = platform::WriteFileSafely(mainPath_, saveText_, options);
+        if (!result.ok && result.errorCode == ENOENT) {
+            // The folder went away while the game ran: make it again and write once more.
+            fs::create_directories(saveDir_, ec);
+            if (!ec) result = platform::WriteFileSafely(mainPath_, saveText_, options);
+        }
+        lastSaveOk_ = result.ok;
+        if (result.ok) {
+            if (!result.warning.empty()) platform::Log::Write("Saved, but " + result.warning);
+        } else {
+            problem = "Saving failed: your progress could not be written to " + where + " (" +
+                      PlainCause(result.errorCode, result.error) + "). The game keeps trying.";
+            // The log has the details; the first failure in a row is enough there.
+            if (failedSaves_ == 0)
+                platform::Log::Write("Saving failed: " + result.error +
+                                     "; the previous save is kept and the game keeps trying");
+        }
+    }
+    if (lastSaveOk_) {
+        if (failedSaves_ > 0)
+            platform::Log::Write("Saved again after " + std::to_string(failedSaves_) + " failed " +
+                                 (failedSaves_ == 1 ? "try" : "tries"));
+        failedSaves_ = 0;
+        saveProblem_.clear();
+    } else {
+        if (failedSaves_ == 0 && !mayOverwrite_) platform::Log::Write(problem);
+        ++failedSaves_;
+        saveProblem_ = problem;
+    }
+}
+
 void SaveStore::Save() {
+    if (readOnly_) return;
     const bool writeLocal = !saveDir_.empty() && changedSinceSave_;
     const bool upload = changedSinceUpload_ && cloud_->IsSignedIn();
     if (!writeLocal && !upload) return;
     // One text for both copies, built straight from the values: no document tree in between.
     SerialiseDocument(saveText_);
     if (writeLocal) {
-        if (!mayOverwrite_) {
-            lastSaveOk_ = false;
-            platform::Log::Write("Saving is off: the unreadable save could not be moved aside");
-        } else {
-            platform::SafeWriteOptions options;
-            options.flush = flush_;
-            options.backupPath = backupPath_;
-            auto result = platform::WriteFileSafely(mainPath_, saveText_, options);
-            lastSaveOk_ = result.ok;
-            if (result.ok) {
-                changedSinceSave_ = false;
-                if (!result.warning.empty()) platform::Log::Write("Saved, but " + result.warning);
-            } else {
-                platform::Log::Write("Saving failed: " + result.error +
-                                     "; the previous save is kept and the game tries again at "
-                                     "the next save");
-            }
-        }
+        WriteLocalCopy();
+        if (lastSaveOk_) changedSinceSave_ = false;
     }
     // The upload runs in the background; a failed one marks the store changed again.
     if (upload && cloud_->UploadText(saveText_)) changedSinceUpload_ = false;
+}
+
+bool SaveStore::RetryFailedSave() {
+    if (lastSaveOk_ || readOnly_ || saveDir_.empty()) return lastSaveOk_;
+    // The text of the save that failed, as the game asked for it; changedSinceSave_ stays set,
+    // so that the next save writes whatever has changed since.
+    WriteLocalCopy();
+    return lastSaveOk_;
 }
 
 // ---------------------------------------------------------------------------------------------

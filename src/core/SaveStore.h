@@ -10,6 +10,7 @@
 
 namespace platform {
 class CloudSave;
+class FileCalls;
 }
 
 namespace core {
@@ -106,18 +107,34 @@ public:
     /// Every key back to its default (tests, a fresh start).
     void ResetToDefaults();
 
+    /// How Open() treats the save folder.
+    enum class OpenMode {
+        Play,      ///< the game's own: the folder is made, damaged copies are moved aside
+        ReadOnly,  ///< only reads (printing the store, listing a scene): nothing is made, moved
+                   ///< or written, and Save() writes no file and uploads nothing
+    };
     /// Reads the local copy from the save folder (created when missing) before anything uses
     /// the store; the cloud service's default folder becomes `<saveDir>/cloud`. A copy that
     /// cannot be read is moved aside under a new name and the backup (or the defaults) loaded;
     /// StartupProblem() then says so in plain words. Values of the wrong type take their
     /// default key by key. Returns false when such a problem was reported.
-    bool Open(const std::string& saveDir);
+    bool Open(const std::string& saveDir, OpenMode mode = OpenMode::Play);
     /// "" after a clean start; otherwise the sentence for the loading screen.
     const std::string& StartupProblem() const { return startupProblem_; }
     const std::string& SaveDir() const { return saveDir_; }
     /// Whether the last Save() reached the disk (true while no save folder is open: then the
     /// store lives in memory only and Save() writes no file).
     bool LastSaveSucceeded() const { return lastSaveOk_; }
+    /// "" while the saves reach the disk; after one that failed, until one succeeds, what
+    /// failed and where in plain words, for a notice on screen.
+    const std::string& SaveProblem() const { return saveProblem_; }
+    /// After a failed save, writes that save's text again (the game calls this now and then
+    /// until a save succeeds); returns whether the local copy is now written. Does nothing
+    /// while the last save succeeded.
+    bool RetryFailedSave();
+    /// The file system calls the store makes for its local copy (null: the system's); tests
+    /// put faults in them. The calls must outlive the store's use of them.
+    void SetFileCalls(platform::FileCalls* files) { files_ = files; }
     /// Off skips the fsyncs of Save() (benchmarks only; a power loss may then lose the save).
     void SetFlushToDisk(bool flush) { flush_ = flush; }
 
@@ -150,6 +167,9 @@ private:
     void Stamp(std::size_t index);
     void OnCloudLoaded(bool ok);
     bool ReadCopy(const std::string& path, std::string& why);
+    platform::FileCalls& Files() const;
+    /// Writes saveText_ as the local copy and keeps what came of it.
+    void WriteLocalCopy();
 
     platform::CloudSave* cloud_ = nullptr;
     int loadedHandler_ = 0;
@@ -160,6 +180,10 @@ private:
     std::string backupPath_;  ///< <saveDir>/save.json.bak
     std::string saveText_;    ///< the text of the last save; its buffer is reused
     std::string startupProblem_;
+    std::string saveProblem_;
+    platform::FileCalls* files_ = nullptr;
+    int failedSaves_ = 0;  ///< saves failed in a row
+    bool readOnly_ = false;
     bool flush_ = true;
     bool lastSaveOk_ = true;
     bool changedSinceSave_ = true;

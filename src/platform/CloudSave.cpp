@@ -19,6 +19,47 @@
 namespace platform {
 namespace fs = std::filesystem;
 
+// ---------------------------------------------------------------------------------------------
+// The system's file calls
+
+namespace {
+void Fill(const struct stat& st, FileInfo& info) {
+    info.regular = S_ISREG(st.st_mode);
+    info.directory = S_ISDIR(st.st_mode);
+    info.size = static_cast<long long>(st.st_size);
+    info.links = static_cast<unsigned long>(st.st_nlink);
+}
+}  // namespace
+
+int FileCalls::Open(const char* path, int flags, unsigned mode) {
+    return ::open(path, flags, static_cast<mode_t>(mode));
+}
+long FileCalls::Read(int fd, void* buffer, std::size_t size) { return ::read(fd, buffer, size); }
+long FileCalls::Write(int fd, const void* data, std::size_t size) { return ::write(fd, data, size); }
+int FileCalls::Fsync(int fd) { return ::fsync(fd); }
+int FileCalls::Ftruncate(int fd, long long size) { return ::ftruncate(fd, static_cast<off_t>(size)); }
+int FileCalls::Fstat(int fd, FileInfo& info) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return -1;
+    Fill(st, info);
+    return 0;
+}
+int FileCalls::Stat(const char* path, FileInfo& info) {
+    struct stat st {};
+    if (::stat(path, &st) != 0) return -1;
+    Fill(st, info);
+    return 0;
+}
+int FileCalls::Close(int fd) { return ::close(fd); }
+int FileCalls::Rename(const char* from, const char* to) { return ::rename(from, to); }
+int FileCalls::Link(const char* from, const char* to) { return ::link(from, to); }
+int FileCalls::Unlink(const char* path) { return ::unlink(path); }
+
+FileCalls& FileCalls::System() {
+    static FileCalls calls;
+    return calls;
+}
+
 namespace {
 
 std::string ErrnoText() { return std::strerror(errno); }
@@ -28,13 +69,27 @@ std::string FolderOf(const std::string& path) {
     return parent.empty() ? std::string(".") : parent.string();
 }
 
-bool WriteAll(int fd, std::string_view data) {
+/// Why a write failed, with the errno of the call that failed kept beside the words.
+struct Failure {
+    std::string& text;
+    int& code;
+    void Set(const std::string& what) {
+        code = errno;
+        text = what + ": " + ErrnoText();
+    }
+};
+
+bool WriteAll(FileCalls& files, int fd, std::string_view data) {
     const char* p = data.data();
     std::size_t left = data.size();
     while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
+        long n = files.Write(fd, p, left);
         if (n < 0) {
             if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) {  // a write that takes nothing and says no more is a full disk
+            errno = ENOSPC;
             return false;
         }
         p += n;
@@ -44,19 +99,24 @@ bool WriteAll(int fd, std::string_view data) {
 }
 
 /// Writes a new file (replacing any file of that name) and optionally flushes it.
-bool WriteNewFile(const std::string& path, std::string_view data, bool flush, std::string& error) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+bool WriteNewFile(FileCalls& files, const std::string& path, std::string_view data, bool flush,
+                  Failure failure) {
+    int fd = files.Open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
-        error = "cannot create " + path + ": " + ErrnoText();
+        failure.Set("cannot create " + path);
         return false;
     }
-    bool ok = WriteAll(fd, data) && (!flush || ::fsync(fd) == 0);
-    if (!ok) error = "cannot write " + path + ": " + ErrnoText();
-    if (::close(fd) != 0 && ok) {
+    bool ok = WriteAll(files, fd, data) && (!flush || files.Fsync(fd) == 0);
+    if (!ok) failure.Set("cannot write " + path);
+    if (files.Close(fd) != 0 && ok) {
         ok = false;
-        error = "cannot write " + path + ": " + ErrnoText();
+        failure.Set("cannot write " + path);
     }
-    if (!ok) ::unlink(path.c_str());
+    if (!ok) {
+        const int saved = errno;
+        files.Unlink(path.c_str());
+        errno = saved;
+    }
     return ok;
 }
 
@@ -65,26 +125,32 @@ bool WriteNewFile(const std::string& path, std::string_view data, bool flush, st
 /// new one makes the file system free one and allocate another on every save, which on some disks
 /// costs several times the rest of the save. False, with nothing written and the spare unchanged
 /// or gone, when the spare cannot be used this way: then the caller writes a new file.
-bool OverwriteSpare(const std::string& spare, const std::string& temp, std::string_view data,
-                    bool flush) {
-    if (::rename(spare.c_str(), temp.c_str()) != 0) return false;
+bool OverwriteSpare(FileCalls& files, const std::string& spare, const std::string& temp,
+                    std::string_view data, bool flush) {
+    if (files.Rename(spare.c_str(), temp.c_str()) != 0) return false;
     // Only a plain file that no other name shares (never the current save itself, which it is
     // for a moment while a save links the backup) may be written over.
-    int fd = ::open(temp.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-    struct stat st {};
-    bool ok = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1;
-    ok = ok && WriteAll(fd, data) && ::ftruncate(fd, static_cast<off_t>(data.size())) == 0 &&
-         (!flush || ::fsync(fd) == 0);
-    if (fd >= 0 && ::close(fd) != 0) ok = false;
-    if (!ok) ::unlink(temp.c_str());  // removes this name only
+    int fd = files.Open(temp.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0);
+    FileInfo info;
+    if (!(fd >= 0 && files.Fstat(fd, info) == 0 && info.regular && info.links == 1)) {
+        if (fd >= 0) files.Close(fd);
+        // Nothing written yet: the spare goes back under its own name.
+        if (files.Rename(temp.c_str(), spare.c_str()) != 0) files.Unlink(temp.c_str());
+        return false;
+    }
+    bool ok = WriteAll(files, fd, data) &&
+              files.Ftruncate(fd, static_cast<long long>(data.size())) == 0 &&
+              (!flush || files.Fsync(fd) == 0);
+    if (files.Close(fd) != 0) ok = false;
+    if (!ok) files.Unlink(temp.c_str());  // removes this name only
     return ok;
 }
 
-bool FlushFolder(const std::string& folder) {
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+bool FlushFolder(FileCalls& files, const std::string& folder) {
+    int fd = files.Open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (fd < 0) return false;
-    bool ok = ::fsync(fd) == 0;
-    ::close(fd);
+    bool ok = files.Fsync(fd) == 0;
+    files.Close(fd);
     return ok;
 }
 
@@ -92,24 +158,25 @@ bool FlushFolder(const std::string& folder) {
 /// (cheap, and the data were flushed when that file was written), else a flushed copy. The
 /// backup is first made under a temporary name so that an old backup is replaced atomically.
 /// Returns false with an empty `error` when there is no current file to keep.
-bool MakeBackup(const std::string& path, const std::string& backupPath, bool flush,
-                std::string& error) {
+bool MakeBackup(FileCalls& files, const std::string& path, const std::string& backupPath,
+                bool flush, std::string& error) {
     const std::string temp = backupPath + ".tmp";
     // The temporary name is normally free; only a save cut off at this point leaves it behind.
-    bool linked = ::link(path.c_str(), temp.c_str()) == 0;
+    bool linked = files.Link(path.c_str(), temp.c_str()) == 0;
     if (!linked && errno == EEXIST) {
-        ::unlink(temp.c_str());
-        linked = ::link(path.c_str(), temp.c_str()) == 0;
+        files.Unlink(temp.c_str());
+        linked = files.Link(path.c_str(), temp.c_str()) == 0;
     }
     if (!linked) {
         if (errno == ENOENT) return false;  // nothing saved yet: nothing to keep
         std::string data;
-        if (!ReadWholeFile(path, std::size_t(1) << 30, data, error)) return false;
-        if (!WriteNewFile(temp, data, flush, error)) return false;
+        if (!ReadWholeFile(path, std::size_t(1) << 30, data, error, files)) return false;
+        int code = 0;
+        if (!WriteNewFile(files, temp, data, flush, Failure{error, code})) return false;
     }
-    if (::rename(temp.c_str(), backupPath.c_str()) != 0) {
+    if (files.Rename(temp.c_str(), backupPath.c_str()) != 0) {
         error = "cannot keep the backup " + backupPath + ": " + ErrnoText();
-        ::unlink(temp.c_str());
+        files.Unlink(temp.c_str());
         return false;
     }
     return true;
@@ -128,53 +195,71 @@ std::string UtcStamp() {
 
 SafeWriteResult WriteFileSafely(const std::string& path, std::string_view data,
                                 const SafeWriteOptions& options) {
+    FileCalls& files = options.files ? *options.files : FileCalls::System();
     SafeWriteResult result;
+    Failure failure{result.error, result.errorCode};
     const std::string temp = path + ".tmp";
     const std::string& backup = options.backupPath;
     // The backup is recycled only while the current file is there: when it is missing, the
     // backup may be the only copy left.
-    struct stat current {};
-    const bool hasCurrent = ::stat(path.c_str(), &current) == 0 && S_ISREG(current.st_mode);
-    const bool recycled = !backup.empty() && hasCurrent && OverwriteSpare(backup, temp, data, options.flush);
-    if (!recycled && !WriteNewFile(temp, data, options.flush, result.error)) return result;
+    FileInfo current;
+    const bool hasCurrent = files.Stat(path.c_str(), current) == 0 && current.regular;
+    const bool recycled =
+        !backup.empty() && hasCurrent && OverwriteSpare(files, backup, temp, data, options.flush);
+    // A save that fails after the spare was written over still leaves a backup: the current
+    // file, which it shares by a second name.
+    const auto keepBackup = [&] {
+        FileInfo info;
+        if (!backup.empty() && hasCurrent && files.Stat(backup.c_str(), info) != 0) {
+            const int saved = errno;
+            files.Link(path.c_str(), backup.c_str());
+            errno = saved;
+        }
+    };
+    if (!recycled && !WriteNewFile(files, temp, data, options.flush, failure)) {
+        keepBackup();
+        return result;
+    }
 
     if (!backup.empty() && hasCurrent) {
         // The current file becomes the backup under a second name, where the backup's name is
         // free (it was recycled); otherwise the backup is replaced the long way.
         std::string why;
-        if (!(recycled && ::link(path.c_str(), backup.c_str()) == 0) &&
-            !MakeBackup(path, backup, options.flush, why))
+        if (!(recycled && files.Link(path.c_str(), backup.c_str()) == 0) &&
+            !MakeBackup(files, path, backup, options.flush, why))
             result.warning = why;
     }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        result.error = "cannot replace " + path + ": " + ErrnoText();
-        ::unlink(temp.c_str());
+    if (files.Rename(temp.c_str(), path.c_str()) != 0) {
+        failure.Set("cannot replace " + path);
+        files.Unlink(temp.c_str());
+        keepBackup();
         return result;
     }
     // The rename is only durable once the folder itself is on disk.
-    if (options.flush && !FlushFolder(FolderOf(path)))
+    if (options.flush && !FlushFolder(files, FolderOf(path)))
         result.warning = "cannot flush the folder of " + path + ": " + ErrnoText();
     result.ok = true;
     return result;
 }
 
 bool ReadWholeFile(const std::string& path, std::size_t maxBytes, std::string& out,
-                   std::string& error) {
+                   std::string& error, FileCalls& files) {
     out.clear();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = files.Open(path.c_str(), O_RDONLY | O_CLOEXEC, 0);
     if (fd < 0) {
         error = errno == ENOENT ? "there is no file " + path
                                 : "cannot open " + path + ": " + ErrnoText();
         return false;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    FileInfo info;
+    const bool known = files.Fstat(fd, info) == 0;
+    if (known && !info.regular) {
+        files.Close(fd);
         error = path + " is not a file";
         return false;
     }
-    if (st.st_size > 0 && static_cast<std::size_t>(st.st_size) > maxBytes) {
-        ::close(fd);
+    if (known && info.size > 0 && static_cast<unsigned long long>(info.size) > maxBytes) {
+        files.Close(fd);
         error = path + " is too large";
         return false;
     }
@@ -183,50 +268,50 @@ bool ReadWholeFile(const std::string& path, std::size_t maxBytes, std::string& o
     // file grows while we read (or tells no size).
     const std::size_t most = std::max(maxBytes, maxBytes + 1);  // one byte past the limit
     std::size_t used = 0;
-    out.resize(static_cast<std::size_t>(std::max<off_t>(st.st_size, 0)) + 1);
+    out.resize(static_cast<std::size_t>(known ? std::max<long long>(info.size, 0) : 0) + 1);
     for (;;) {
         if (used == out.size()) out.resize(std::min(out.size() * 2, most));
-        ssize_t n = ::read(fd, out.data() + used, out.size() - used);
+        long n = files.Read(fd, out.data() + used, out.size() - used);
         if (n < 0) {
             if (errno == EINTR) continue;
             error = "cannot read " + path + ": " + ErrnoText();
-            ::close(fd);
+            files.Close(fd);
             out.clear();
             return false;
         }
         if (n == 0) break;
         used += static_cast<std::size_t>(n);
         if (used > maxBytes) {  // it grew while we read
-            ::close(fd);
+            files.Close(fd);
             error = path + " is too large";
             out.clear();
             return false;
         }
     }
-    ::close(fd);
+    files.Close(fd);
     out.resize(used);
     return true;
 }
 
 std::string MoveAside(const std::string& path, const std::string& stem,
-                      const std::string& extension, std::string& error) {
+                      const std::string& extension, std::string& error, FileCalls& files) {
     const fs::path folder = FolderOf(path);
     const std::string stamp = UtcStamp();
     for (int n = 1; n < 1000; ++n) {
         std::string name = stem + "-" + stamp + (n > 1 ? "-" + std::to_string(n) : "") + extension;
         const std::string target = (folder / name).string();
         // link() refuses an existing target, so no earlier file can ever be replaced.
-        if (::link(path.c_str(), target.c_str()) == 0) {
-            ::unlink(path.c_str());
-            FlushFolder(folder.string());
+        if (files.Link(path.c_str(), target.c_str()) == 0) {
+            files.Unlink(path.c_str());
+            FlushFolder(files, folder.string());
             return name;
         }
         if (errno == EEXIST) continue;
         // A file system without hard links: check, then rename (nobody else writes here).
-        std::error_code ec;
-        if (fs::exists(target, ec)) continue;
-        if (::rename(path.c_str(), target.c_str()) == 0) {
-            FlushFolder(folder.string());
+        FileInfo info;
+        if (files.Stat(target.c_str(), info) == 0) continue;
+        if (files.Rename(path.c_str(), target.c_str()) == 0) {
+            FlushFolder(files, folder.string());
             return name;
         }
         error = "cannot rename " + path + ": " + ErrnoText();
@@ -350,6 +435,14 @@ struct CloudSave::Worker {
                     r.note = "not signed in";
                     break;
                 }
+                // A reachable folder without a copy is a new player's cloud: the sign-in
+                // worked and there is nothing to merge.
+                FileInfo info;
+                if (FileCalls::System().Stat(job.path.c_str(), info) != 0 && errno == ENOENT &&
+                    FileCalls::System().Stat(FolderOf(job.path).c_str(), info) == 0 && info.directory) {
+                    r.ok = true;
+                    break;
+                }
                 if (!ReadWholeFile(job.path, kMaxCopyBytes, loadedText, r.note)) break;
                 r.copy = (job.reader ? job.reader : ReadDocument)(loadedText, r.note);
                 r.ok = r.copy != nullptr;
@@ -414,7 +507,8 @@ bool CloudSave::CheckFolder(std::string& why) const {
     // Writable is what matters, and only trying tells (permissions, read-only mounts, quotas).
     const std::string probe = (fs::path(folder) / ".signin-probe").string();
     std::string error;
-    if (!WriteNewFile(probe, "ok", false, error)) {
+    int code = 0;
+    if (!WriteNewFile(FileCalls::System(), probe, "ok", false, Failure{error, code})) {
         why = "the cloud folder " + folder + " is not writable";
         return false;
     }
@@ -486,7 +580,7 @@ void CloudSave::Pump() {
                 onInitialised();
                 break;
             case Worker::Kind::Load:
-                if (!r.ok) Log::Write("Cloud load failed: " + r.note);
+                if (!r.ok) Log::Debug("Cloud load failed: " + r.note);
                 onLoaded(r.ok, r.copy.get());
                 break;
             case Worker::Kind::Upload:

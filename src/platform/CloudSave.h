@@ -15,6 +15,36 @@ namespace platform {
 // ---------------------------------------------------------------------------------------------
 // Crash-safe files
 
+/// What a file is, as FileCalls::Stat tells it.
+struct FileInfo {
+    bool regular = false;
+    bool directory = false;
+    long long size = 0;
+    unsigned long links = 0;  ///< names the file has
+};
+
+/// The file system calls behind the crash-safe files, so that a test or a fuzzer can put a fault
+/// in any of them (a full disk, a folder that cannot be written, a flush or a rename that fails).
+/// Each has the meaning, the result and the errno of the POSIX call of the same name. The calls
+/// may be made from the cloud service's thread: an implementation must be safe for that.
+class FileCalls {
+public:
+    virtual ~FileCalls() = default;
+    virtual int Open(const char* path, int flags, unsigned mode);
+    virtual long Read(int fd, void* buffer, std::size_t size);
+    virtual long Write(int fd, const void* data, std::size_t size);
+    virtual int Fsync(int fd);
+    virtual int Ftruncate(int fd, long long size);
+    virtual int Fstat(int fd, FileInfo& info);
+    virtual int Stat(const char* path, FileInfo& info);
+    virtual int Close(int fd);
+    virtual int Rename(const char* from, const char* to);
+    virtual int Link(const char* from, const char* to);
+    virtual int Unlink(const char* path);
+    /// The running system's calls (what every file operation uses unless told otherwise).
+    static FileCalls& System();
+};
+
 /// What WriteFileSafely should do besides writing.
 struct SafeWriteOptions {
     /// fsync the new file and its folder. Off only for measurements: without it a power loss may
@@ -23,29 +53,34 @@ struct SafeWriteOptions {
     /// When not empty and the target exists, the target is kept under this path (same folder)
     /// before it is replaced; the previous backup is replaced atomically.
     std::string backupPath;
+    /// The file system calls to make (null: the system's).
+    FileCalls* files = nullptr;
 };
 
 struct SafeWriteResult {
     bool ok = false;
     std::string error;    ///< why the write failed (the old file is then untouched)
+    int errorCode = 0;    ///< the errno of the call that failed (0 when none tells)
     std::string warning;  ///< the write succeeded but the backup could not be made
 };
 
 /// Replaces `path` by `data` so that a crash or power loss at any moment leaves either the old or
 /// the new file, never a mix: writes `path`.tmp, flushes it, keeps the old file as the backup,
-/// renames the temp over `path` and flushes the folder.
+/// renames the temp over `path` and flushes the folder. Reports success only once the new file
+/// holds all of `data` under `path`.
 SafeWriteResult WriteFileSafely(const std::string& path, std::string_view data,
                                 const SafeWriteOptions& options = {});
 
 /// Reads a whole file of at most `maxBytes` bytes. False (with `error`) when it is missing,
 /// unreadable or larger.
 bool ReadWholeFile(const std::string& path, std::size_t maxBytes, std::string& out,
-                   std::string& error);
+                   std::string& error, FileCalls& files = FileCalls::System());
 
 /// Moves a damaged file aside to `<stem>-<UTC time>[-n]<extension>` in its folder, never
 /// replacing an existing file. Returns the new file name (no folder), or "" with `error` set.
 std::string MoveAside(const std::string& path, const std::string& stem,
-                      const std::string& extension, std::string& error);
+                      const std::string& extension, std::string& error,
+                      FileCalls& files = FileCalls::System());
 
 // ---------------------------------------------------------------------------------------------
 // Events
@@ -157,8 +192,8 @@ public:
     /// both copies). The text is stored as it is.
     bool UploadText(std::string text);
     /// Fetches the cloud copy in the background; onLoaded follows in a later frame, false when
-    /// not signed in or the copy is missing, unreadable or refused by the reader (by default:
-    /// not JSON).
+    /// not signed in or the copy is unreadable or refused by the reader (by default: not JSON).
+    /// A signed-in folder without a copy is a success with no copy.
     void RequestLoad();
     /// How the loads asked for from now on read the copy; null for the JSON document.
     void SetReader(Reader reader) { reader_ = reader; }
@@ -169,7 +204,8 @@ public:
     void WaitIdle();
 
     Event<> onInitialised;
-    /// (success, the cloud copy as the reader made it; null on failure)
+    /// (success, the cloud copy as the reader made it). The copy is null on failure, and on a
+    /// success when the folder holds no copy yet (a new player: nothing to merge).
     Event<bool, const Copy*> onLoaded;
     Event<bool> onUploaded;
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <sys/wait.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -168,11 +170,11 @@ TEST(CloudSave, EventsArriveInALaterFrameInTheOrderAskedFor) {
         askedAgain = true;
     });
 
-    cloud.Initialise();  // signs in and loads: there is no cloud copy yet
+    cloud.Initialise();  // signs in and loads: there is no cloud copy yet, nothing to merge
     EXPECT_TRUE(cloud.IsSignedIn());
     EXPECT_TRUE(r.events.empty());
     cloud.Pump();
-    EXPECT_EQ(r.events, (std::vector<std::string>{"initialised", "load failed"}));
+    EXPECT_EQ(r.events, (std::vector<std::string>{"initialised", "loaded"}));
     cloud.Pump();
     EXPECT_EQ(r.events.size(), 3u);
     cloud.Pump();
@@ -214,7 +216,6 @@ TEST(CloudSave, ACopyThatCannotBeHadIsAFailedLoad) {
         bool signIn;
     };
     const Case cases[] = {
-        {"no copy", [](const fs::path&) {}, true},
         {"not JSON", [](const fs::path& p) { WriteFile(p, "\x01\xff garbage"); }, true},
         {"cut short", [](const fs::path& p) { WriteFile(p, R"({"format":1,"keys":{"Co)"); },
          true},
@@ -235,6 +236,40 @@ TEST(CloudSave, ACopyThatCannotBeHadIsAFailedLoad) {
         cloud.Pump();
         EXPECT_EQ(r.events, (std::vector<std::string>{"load failed"}));
         EXPECT_TRUE(r.lastLoaded.is_null());
+    }
+}
+
+TEST(CloudSave, AReachableFolderWithoutACopyIsASignInWithNothingToMerge) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& folder)> arrange;  // after the sign-in
+        bool signIn;
+        const char* event;
+    };
+    const Case cases[] = {
+        {"a new player's folder", [](const fs::path&) {}, true, "loaded"},
+        {"signed out", [](const fs::path&) {}, false, "load failed"},
+        {"the folder gone since the sign-in", [](const fs::path& f) { fs::remove_all(f); }, true, "load failed"},
+        {"a file in the folder's place", [](const fs::path& f) { fs::remove_all(f); WriteFile(f, "x"); }, true,
+         "load failed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder root;
+        const fs::path folder = root.path / "cloud";
+        CloudSave cloud;
+        cloud.SetFolder(folder.string());
+        Recorder r(cloud);
+        const CloudSave::Copy* delivered = reinterpret_cast<const CloudSave::Copy*>(&r);
+        cloud.onLoaded.Add([&](bool, const CloudSave::Copy* copy) { delivered = copy; });
+        if (c.signIn) {
+            ASSERT_TRUE(cloud.SignIn(false));
+        }
+        c.arrange(folder);
+        cloud.RequestLoad();
+        cloud.Pump();
+        EXPECT_EQ(r.events, (std::vector<std::string>{c.event}));
+        EXPECT_EQ(delivered, nullptr);
     }
 }
 
@@ -317,7 +352,7 @@ TEST(CloudMerge, ACloudCopyThatIsNotASaveChangesNothing) {
         bool loaded;  // what store.onLoaded reports
     };
     const Case cases[] = {
-        {"missing", "", false},
+        {"missing: a new player's cloud", "", true},
         {"not JSON", "{{{{", false},
         {"no keys", R"({"format":1})", false},
         {"keys not an object", R"({"format":1,"keys":[1]})", false},
@@ -404,6 +439,30 @@ TEST(CloudMerge, AFailedUploadIsRetriedByTheNextSave) {
     d.store.Save();
     d.cloud.Pump();
     EXPECT_EQ(d.CloudCopy()["keys"]["Coins"]["v"], 8);
+}
+
+TEST(CloudFirstStarts, ANewPlayerSeesThePrivacyScreenOnlyOnTheFirstStart) {
+    // Three starts of the game on one save folder with the default cloud folder inside it,
+    // which is empty at the first start as a new account's cloud is.
+    TempFolder dir;
+    const auto start = [&](const std::string& script) {
+        WriteFile(dir.path / "start.rpgs", script);
+        const std::string cmd = std::string(RPG_BINARY) + " --headless --seed 3 --save-dir " +
+                                (dir.path / "save").string() + " --script " + (dir.path / "start.rpgs").string() +
+                                " > " + (dir.path / "out.txt").string() + " 2>&1";
+        const int status = std::system(cmd.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    EXPECT_EQ(start("wait 3.5\nexpect scene Privacy\ntap AcceptButton\nwait 0.1\nexpect scene LoadScene\n"
+                    "wait 4\nexpect scene Map\nexpect key GoogleSign true\nexpect key PrivacyAccept true\n"),
+              0)
+        << ReadFile(dir.path / "out.txt");
+    EXPECT_TRUE(fs::exists(dir.path / "save" / "cloud" / CloudSave::kCopyFileName)) << "the first save went up";
+    for (int again = 2; again <= 3; ++again) {
+        SCOPED_TRACE(again);
+        EXPECT_EQ(start("wait 3.5\nexpect scene LoadScene\nwait 4\nexpect scene Map\nexpect key GoogleSign true\n"), 0)
+            << ReadFile(dir.path / "out.txt");
+    }
 }
 
 TEST(CloudMerge, TheDefaultCloudFolderIsInsideTheSaveFolder) {

@@ -12,10 +12,17 @@
 #include <set>
 #include <sstream>
 
-#include "platform/CloudSave.h"
+#include <sys/wait.h>
+
+#include <cerrno>
+
 #include "TempFiles.h"
+#include "core/SaveNotice.h"
+#include "platform/CloudSave.h"
+#include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
+#include "platform/ui/Widget.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -506,3 +513,207 @@ TEST(SaveStoreFile, ValuesThatDoNotFitTheirKeyTakeTheirDefaultAndTheRestIsKept) 
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Saves that fail: faults put into the file system calls, and the notice on screen
+
+namespace faults {
+
+/// The system's file calls, with one of them failing while `call` is set: every time it is made
+/// (as a full disk or a folder that cannot be written keeps failing). A failing write first
+/// writes half of what it is given, as a disk that fills up does.
+struct FaultyFiles : platform::FileCalls {
+    std::string call;  // "" for none
+    int code = 0;
+    int writes = 0;  // writes asked for, failing or not
+    bool Fails(const char* name) {
+        if (call != name) return false;
+        errno = code;
+        return true;
+    }
+    int Open(const char* path, int flags, unsigned mode) override {
+        return Fails("open") ? -1 : FileCalls::Open(path, flags, mode);
+    }
+    long Write(int fd, const void* data, std::size_t size) override {
+        ++writes;
+        if (call == "write" && size > 1) {
+            FileCalls::Write(fd, data, size / 2);
+            errno = code;
+            return -1;
+        }
+        return FileCalls::Write(fd, data, size);
+    }
+    int Fsync(int fd) override { return Fails("fsync") ? -1 : FileCalls::Fsync(fd); }
+    int Close(int fd) override {
+        const int rc = FileCalls::Close(fd);  // the descriptor is gone either way
+        return Fails("close") ? -1 : rc;
+    }
+    int Rename(const char* from, const char* to) override {
+        return Fails("rename") ? -1 : FileCalls::Rename(from, to);
+    }
+    int Link(const char* from, const char* to) override {
+        return Fails("link") ? -1 : FileCalls::Link(from, to);
+    }
+};
+
+int CoinsOnDisk(const fs::path& dir) {
+    Device d;
+    d.store.Open(dir.string());
+    return d.store.GetInt("Coins");
+}
+
+}  // namespace faults
+
+TEST(SaveStoreFaults, ASaveThatFailsAnywhereIsReportedAsFailedAndLosesNothing) {
+    struct Case {
+        const char* what;
+        const char* call;
+        int code;
+        bool saves;         // the save succeeds all the same
+        const char* cause;  // what the notice says
+    };
+    const Case cases[] = {
+        {"a full disk", "write", ENOSPC, false, "the disk is full"},
+        {"a full quota", "write", EDQUOT, false, "the disk is full"},
+        {"a flush that fails", "fsync", EIO, false, "the disk reported an error"},
+        {"a folder the game may not write in", "open", EACCES, false, "not allowed to write"},
+        {"a disk that can only be read", "open", EROFS, false, "can only be read"},
+        {"a rename that fails", "rename", EIO, false, "the disk reported an error"},
+        {"a close that fails", "close", EIO, false, "the disk reported an error"},
+        {"a file system without hard links", "link", EPERM, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir;
+        faults::FaultyFiles files;
+        Device d;
+        d.store.SetFileCalls(&files);
+        d.store.Open(dir.str());
+        d.store.SetInt("Coins", 1);
+        d.store.Save();
+        d.store.SetInt("Coins", 2);
+        d.store.Save();  // the save of 1 is the backup now
+        ASSERT_TRUE(d.store.LastSaveSucceeded());
+        ASSERT_EQ(d.store.SaveProblem(), "");
+
+        files.call = c.call;
+        files.code = c.code;
+        d.store.SetInt("Coins", 3);
+        d.store.Save();
+        EXPECT_EQ(d.store.LastSaveSucceeded(), c.saves);
+        EXPECT_EQ(faults::CoinsOnDisk(dir.path), c.saves ? 3 : 2);
+        EXPECT_FALSE(fs::exists(dir.path / "save.json.tmp"));
+        EXPECT_TRUE(fs::exists(dir.path / "save.json.bak")) << "the backup is kept";
+        if (c.saves) continue;
+        EXPECT_NE(d.store.SaveProblem().find(c.cause), std::string::npos) << d.store.SaveProblem();
+        EXPECT_NE(d.store.SaveProblem().find(dir.str()), std::string::npos) << "where";
+        EXPECT_NE(d.store.SaveProblem().find("keeps trying"), std::string::npos);
+        // Still failing: tried again, still reported.
+        EXPECT_FALSE(d.store.RetryFailedSave());
+        EXPECT_FALSE(d.store.LastSaveSucceeded());
+
+        files.call.clear();  // space freed, the folder made writable again
+        EXPECT_TRUE(d.store.RetryFailedSave());
+        EXPECT_EQ(d.store.SaveProblem(), "");
+        EXPECT_EQ(faults::CoinsOnDisk(dir.path), 3);
+    }
+}
+
+TEST(SaveStoreFaults, TheRetryWritesTheSaveThatFailedAndTheNextSaveTheRest) {
+    TempFolder dir;
+    faults::FaultyFiles files;
+    Device d;
+    d.store.SetFileCalls(&files);
+    d.store.Open(dir.str());
+    files.call = "write";
+    files.code = ENOSPC;
+    d.store.SetInt("Coins", 5);
+    d.store.Save();
+    d.store.SetInt("Crystal", 9);  // written after the failed save, not yet saved by the game
+    files.call.clear();
+    ASSERT_TRUE(d.store.RetryFailedSave());
+    {
+        Device after;
+        after.store.Open(dir.str());
+        EXPECT_EQ(after.store.GetInt("Coins"), 5);
+        EXPECT_EQ(after.store.GetInt("Crystal"), 0) << "what the game asked to save, no more";
+    }
+    d.store.Save();
+    Device after;
+    after.store.Open(dir.str());
+    EXPECT_EQ(after.store.GetInt("Crystal"), 9);
+}
+
+TEST(SaveNotice, ShowsInEverySceneWhileTheSavesFailIsRetriedAndGoesOnceOneSucceeds) {
+    platform::Log::SetMuted(true);
+    TempFolder dir;
+    faults::FaultyFiles files;
+    Device d;
+    d.store.SetFileCalls(&files);
+    d.store.Open(dir.str());
+    platform::Engine engine;
+    core::SaveNotice notice(d.store);
+    engine.onSceneOpened = [&](platform::Scene& s) { notice.Attach(s); };
+    engine.onFrameStart = [&] { notice.Update(engine.scene(), engine.time.unscaledTime); };
+    const nlohmann::json scene = {
+        {"ui", {{"name", "Canvas"}, {"type", "panel"}, {"children", {{{"name", "Window"}, {"type", "panel"}}}}}}};
+    const auto frames = [&](double seconds) {
+        for (int i = 0; i < static_cast<int>(seconds * 60 + 0.5); ++i) engine.Frame(1.f / 60);
+    };
+    const auto shown = [&] {
+        const auto* w = engine.scene()->Widget(core::SaveNotice::kName);
+        return w && w->VisibleInTree();
+    };
+    engine.OpenScene("First", scene);
+    frames(0.1);
+    EXPECT_FALSE(shown()) << "nothing failed";
+
+    files.call = "write";
+    files.code = ENOSPC;
+    d.store.SetInt("Coins", 4);
+    d.store.Save();
+    frames(0.1);
+    ASSERT_TRUE(shown());
+    const std::string text = engine.scene()->Widget(core::SaveNotice::kTextName)->text;
+    EXPECT_NE(text.find("the disk is full"), std::string::npos) << text;
+    EXPECT_NE(text.find(dir.str()), std::string::npos) << text;
+    // Drawn above everything, windows opened later included, and never in the way of a press.
+    auto& root = engine.scene()->ui();
+    root.AddChild(std::make_unique<platform::ui::Widget>()).name = "LateWindow";
+    frames(0.1);
+    EXPECT_EQ(root.children.back()->name, core::SaveNotice::kName);
+    platform::ui::Canvas::Layout(root);
+    EXPECT_FALSE(platform::ui::Canvas::IsPointerOverUi(root, root.children.back()->rect.Centre()));
+
+    // Another scene shows it too; the save is tried again every few seconds.
+    engine.OpenScene("Second", scene);
+    frames(0.1);
+    EXPECT_TRUE(shown());
+    const int writes = files.writes;
+    frames(core::SaveNotice::kRetrySeconds + 0.2);
+    EXPECT_GT(files.writes, writes) << "tried again";
+    EXPECT_TRUE(shown()) << "still failing";
+    EXPECT_FALSE(d.store.LastSaveSucceeded());
+
+    files.call.clear();
+    frames(core::SaveNotice::kRetrySeconds + 0.2);
+    EXPECT_FALSE(shown());
+    EXPECT_TRUE(d.store.LastSaveSucceeded());
+    EXPECT_EQ(faults::CoinsOnDisk(dir.path), 4);
+    platform::Log::SetMuted(false);
+}
+
+TEST(SaveNotice, ASaveFolderThatIsAFileShowsTheNoticeAndTheRunDoesNotEndAsSaved) {
+    TempFolder dir;
+    WriteFile(dir.path / "save", "a file where the save folder should be");
+    WriteFile(dir.path / "s.rpgs",
+              "wait 3.5\nexpect scene Privacy\nexpect hidden SaveNotice\ntap AcceptButton\nwait 4\n"
+              "expect scene Map\nexpect shown SaveNotice\nscene matchScene\nwait 0.5\nexpect shown SaveNotice\n");
+    const std::string cmd = std::string(RPG_BINARY) + " --headless --seed 1 --save-dir " + (dir.path / "save").string() +
+                            " --script " + (dir.path / "s.rpgs").string() + " > " + (dir.path / "out.txt").string() + " 2>&1";
+    const int status = std::system(cmd.c_str());
+    const std::string out = ReadFile(dir.path / "out.txt");
+    EXPECT_EQ(WEXITSTATUS(status), 3) << out;
+    EXPECT_NE(out.find("the save folder is a file, not a folder"), std::string::npos) << out;
+    EXPECT_EQ(ReadFile(dir.path / "save"), "a file where the save folder should be");
+}

@@ -219,7 +219,7 @@ TEST_F(StartupTest, FirstSignInLoadsTheNextSceneOnceWhateverTheCloudReports) {
         bool cloudOn, copyInCloud;
         bool cloudLoaded;  // the badge and GoogleSign
     };
-    for (Case c : {Case{"a cloud copy", true, true, true}, Case{"an empty cloud", true, false, false},
+    for (Case c : {Case{"a cloud copy", true, true, true}, Case{"an empty cloud", true, false, true},
                    Case{"no network", false, false, false}}) {
         SCOPED_TRACE(c.name);
         Log::Clear();

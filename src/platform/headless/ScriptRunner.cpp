@@ -1,5 +1,6 @@
 #include "platform/headless/ScriptRunner.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -12,12 +13,14 @@ namespace platform::headless {
 
 namespace {
 
+/// Splits a line into words; quoted words keep their spaces. A `#` that starts a word (outside
+/// quotes) ends the line: everything after it is a comment.
 std::vector<std::string> Tokenise(const std::string& line, int number) {
     std::vector<std::string> out;
     size_t i = 0;
     while (i < line.size()) {
         while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-        if (i >= line.size()) break;
+        if (i >= line.size() || line[i] == '#') break;
         if (line[i] == '"') {
             std::string tok;
             ++i;
@@ -57,53 +60,126 @@ bool IsNumber(const std::string& s) {
 
 float Num(const std::string& s) { return static_cast<float>(std::strtod(s.c_str(), nullptr)); }
 
-// Each command: the number of arguments it takes and which of them must be numbers.
+// Each command: the number of arguments it takes, which of them must be numbers, which of those
+// are durations (0 to kMaxScriptSeconds), and how it is written (for the messages).
 struct Shape {
     size_t minArgs, maxArgs;
     std::vector<size_t> numeric;
+    std::vector<size_t> seconds;
+    const char* usage;
 };
 const std::map<std::string, Shape>& Shapes() {
     static const std::map<std::string, Shape> shapes = {
-        {"wait", {1, 1, {0}}},        {"tap", {1, 1, {}}},
-        {"press", {2, 2, {0, 1}}},    {"move", {2, 2, {0, 1}}},
-        {"release", {2, 2, {0, 1}}},  {"drag", {5, 5, {0, 1, 2, 3, 4}}},
-        {"key", {2, 2, {1}}},         {"set", {2, 2, {}}},
-        {"scene", {1, 1, {}}},        {"expect", {2, 3, {}}},
-        {"screenshot", {1, 1, {}}},
+        {"wait", {1, 1, {0}, {0}, "wait SECONDS"}},
+        {"tap", {1, 1, {}, {}, "tap PATH"}},
+        {"press", {2, 2, {0, 1}, {}, "press X Y"}},
+        {"move", {2, 2, {0, 1}, {}, "move X Y"}},
+        {"release", {2, 2, {0, 1}, {}, "release X Y"}},
+        {"drag", {5, 5, {0, 1, 2, 3, 4}, {4}, "drag X1 Y1 X2 Y2 SECONDS"}},
+        {"key", {2, 2, {1}, {1}, "key NAME SECONDS"}},
+        {"set", {2, 2, {}, {}, "set KEY VALUE"}},
+        {"scene", {1, 1, {}, {}, "scene NAME"}},
+        {"expect", {2, 3, {}, {}, "expect scene NAME | key KEY VALUE | shown PATH | hidden PATH | text PATH \"TEXT\""}},
+        {"screenshot", {1, 1, {}, {}, "screenshot FILE"}},
     };
     return shapes;
 }
 
+std::string Quoted(std::string_view text) { return "\"" + Excerpt(text) + "\""; }
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
 }  // namespace
 
-std::vector<ScriptLine> ParseScript(const std::string& text) {
+const std::vector<std::string>& KeyNames() {
+    // The keys the game reads, named as the window reports them.
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> n = {"Left", "Right", "Up", "Down", "Escape", "Space", "Return", "Backspace", "Tab"};
+        for (char c = 'A'; c <= 'Z'; ++c) n.emplace_back(1, c);
+        for (char c = '0'; c <= '9'; ++c) n.emplace_back(1, c);
+        return n;
+    }();
+    return names;
+}
+
+std::optional<std::string> CanonicalKeyName(std::string_view name) {
+    for (const auto& k : KeyNames())
+        if (SameIgnoringCase(k, name)) return k;
+    return std::nullopt;
+}
+
+std::string Excerpt(std::string_view text, std::size_t most) {
+    if (text.size() <= most) return std::string(text);
+    // Cut on a character boundary, so that the message stays valid UTF-8.
+    std::size_t cut = most;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return std::string(text.substr(0, cut)) + "... (" + std::to_string(text.size()) + " bytes)";
+}
+
+std::vector<ScriptLine> ParseScript(const std::string& text, const ScriptRules& rules) {
     std::vector<ScriptLine> out;
-    std::istringstream in(text);
+    std::string_view body = text;
+    if (body.substr(0, 3) == "\xEF\xBB\xBF") body.remove_prefix(3);  // a byte-order mark
+    std::istringstream in{std::string(body)};
     std::string raw;
     int number = 0;
     while (std::getline(in, raw)) {
         ++number;
         if (!raw.empty() && raw.back() == '\r') raw.pop_back();
         auto toks = Tokenise(raw, number);
-        if (toks.empty() || toks[0][0] == '#') continue;
+        if (toks.empty()) continue;
         ScriptLine line;
         line.number = number;
         line.text = raw;
         line.command = toks[0];
         line.args.assign(toks.begin() + 1, toks.end());
         auto it = Shapes().find(line.command);
-        if (it == Shapes().end()) throw ScriptError{number, "unknown command \"" + line.command + "\""};
+        if (it == Shapes().end()) throw ScriptError{number, "unknown command " + Quoted(line.command)};
         const Shape& shape = it->second;
         if (line.args.size() < shape.minArgs || line.args.size() > shape.maxArgs)
-            throw ScriptError{number, "wrong number of arguments for \"" + line.command + "\""};
+            throw ScriptError{number, "wrong number of arguments for \"" + line.command + "\" (it is written: " +
+                                          shape.usage + ")"};
         for (size_t n : shape.numeric)
             if (n < line.args.size() && !IsNumber(line.args[n]))
-                throw ScriptError{number, "\"" + line.args[n] + "\" is not a number"};
+                throw ScriptError{number, Quoted(line.args[n]) + " is not a number"};
+        for (size_t n : shape.seconds) {
+            const double seconds = std::strtod(line.args[n].c_str(), nullptr);
+            if (seconds < 0) throw ScriptError{number, "a time cannot be negative: " + Quoted(line.args[n])};
+            if (seconds > kMaxScriptSeconds)
+                throw ScriptError{number, Quoted(line.args[n]) + " seconds is too long (at most " +
+                                              std::to_string(int(kMaxScriptSeconds)) + " a line)"};
+        }
+        if (line.command == "key") {
+            auto key = CanonicalKeyName(line.args[0]);
+            if (!key) {
+                std::string known;
+                for (const auto& k : KeyNames())
+                    if (k.size() > 1) known += (known.empty() ? "" : ", ") + k;
+                throw ScriptError{number, "unknown key " + Quoted(line.args[0]) + " (keys: " + known +
+                                              ", the letters A-Z and the digits 0-9)"};
+            }
+            line.args[0] = *key;
+        }
         if (line.command == "expect") {
             const std::string& what = line.args[0];
             size_t want = (what == "key" || what == "text") ? 3 : (what == "scene" || what == "shown" || what == "hidden") ? 2 : 0;
-            if (want == 0) throw ScriptError{number, "unknown expectation \"" + what + "\""};
+            if (want == 0) throw ScriptError{number, "unknown expectation " + Quoted(what)};
             if (line.args.size() != want) throw ScriptError{number, "wrong number of arguments for \"expect " + what + "\""};
+        }
+        const bool isExpect = line.command == "expect";
+        if (line.command == "set" || (isExpect && line.args[0] == "key")) {
+            const std::string& key = isExpect ? line.args[1] : line.args[0];
+            if (rules.isKey && !rules.isKey(key)) throw ScriptError{number, "no store key named " + Quoted(key)};
+        }
+        if (line.command == "scene" || (isExpect && line.args[0] == "scene")) {
+            const std::string& scene = line.args.back();
+            if (rules.isScene && !rules.isScene(scene)) throw ScriptError{number, "no scene named " + Quoted(scene)};
         }
         out.push_back(std::move(line));
     }
@@ -133,8 +209,9 @@ void ScriptRunner::Advance(float seconds) {
 }
 
 bool ScriptRunner::Fail(const ScriptLine& line, const std::string& expected, const std::string& found) {
-    failure_ = "line " + std::to_string(line.number) + ": " + line.text + "\n  expected: " + expected +
-               "\n  found:    " + found;
+    // Every part is cut to a readable length: a script may hold a line of any size.
+    failure_ = "line " + std::to_string(line.number) + ": " + Excerpt(line.text, 200) +
+               "\n  expected: " + Excerpt(expected, 200) + "\n  found:    " + Excerpt(found, 200);
     std::fprintf(stderr, "Script failed at %s\n", failure_.c_str());
     return false;
 }

@@ -2,6 +2,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Engine.h"
@@ -13,7 +14,7 @@ struct ScriptLine {
     int number = 0;        ///< 1-based line number in the file
     std::string text;      ///< the line as written
     std::string command;   ///< wait, tap, press, move, release, drag, key, set, scene, expect, screenshot
-    std::vector<std::string> args;
+    std::vector<std::string> args;  ///< key names already in their canonical spelling
 };
 
 /// Thrown for a malformed script: names the line.
@@ -22,9 +23,32 @@ struct ScriptError {
     std::string message;
 };
 
-/// Parses a script: one command a line, '#' starts a comment; quoted arguments keep spaces.
-/// Throws ScriptError for an unknown command or a malformed line.
-std::vector<ScriptLine> ParseScript(const std::string& text);
+/// What the parser may check against the game, so that a typo in a script is a malformed line
+/// (exit 2) rather than one more failed expectation among real ones. Unset checks pass.
+struct ScriptRules {
+    /// Whether the store has a key of this name (`set` and `expect key` name one).
+    std::function<bool(const std::string&)> isKey;
+    /// Whether a scene of this name exists (`scene` and `expect scene` name one).
+    std::function<bool(const std::string&)> isScene;
+};
+
+/// The longest a `wait`, `key` or `drag` may last: longer is a mistake, not a test.
+inline constexpr double kMaxScriptSeconds = 3600;
+
+/// Parses a script: one command a line; `#` at the start of a word starts a comment that runs to
+/// the end of the line (inside quotes it is text); quoted arguments keep spaces; a UTF-8
+/// byte-order mark at the start is skipped. Throws ScriptError for an unknown command or a
+/// malformed line.
+std::vector<ScriptLine> ParseScript(const std::string& text, const ScriptRules& rules = {});
+
+/// The names a `key` command takes, in their canonical spelling (any case is accepted).
+const std::vector<std::string>& KeyNames();
+/// The canonical spelling of a key name given in any case; nullopt for an unknown key.
+std::optional<std::string> CanonicalKeyName(std::string_view name);
+
+/// A piece of outside text fit to be echoed in a message: short texts whole, long ones cut
+/// with their length said.
+std::string Excerpt(std::string_view text, std::size_t most = 80);
 
 /// What the game lets a script see and change (the platform knows nothing of the save store).
 struct ScriptHooks {
