@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/Game.h"
+#include "platform/Audio.h"
 
 int main(int argc, char** argv) {
     app::Options opt;
@@ -23,7 +24,10 @@ int main(int argc, char** argv) {
     cli.add_option("--duration", opt.duration, "Headless without a script: seconds of play to run");
     cli.add_option("--scene", opt.firstScene, "Open this scene first (for trying things out)");
     cli.add_flag("--verbose", opt.verbose, "Also print the developers' lines (battle moves, cloud transfers)");
+    std::string audioOut;
+    cli.add_option("--audio-out", audioOut, "Headless: write what the mixer plays to this WAV file");
     CLI11_PARSE(cli, argc, argv);
+    platform::Audio::SetRecordingRequest(audioOut);
     opt.seedGiven = seed->count() > 0;
     if (std::string problem = app::CheckOptions(opt); !problem.empty()) {
         std::fprintf(stderr, "%s\nRun with --help for the options.\n", problem.c_str());

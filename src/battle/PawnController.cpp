@@ -231,6 +231,7 @@ void PawnController::DoLaunch() {
     Vec2 d = direction.Normalized();
     if (d.Length() == 0.f) d = {0, PlayerSide() ? 1.f : -1.f};
     if (rb) rb->SetVelocity(d * (pull ? pull->speed : 0.f));
+    platform::PlaySound("launch");
     if (CircleCol) CircleCol->SetColliderEnabled(true);
     if (pull) pull->HideAim();
     activated = false;
@@ -301,6 +302,7 @@ void PawnController::OnCollisionEnter(const platform::Collision& c) {
         fx.local().z = 1;
     }
     if (other.tag() == "Wall") core::Vibr::Vibrate_20();
+    if (other.tag() == "Wall") platform::PlaySound("wall_bounce");
     // Bodies still rolling behind the result window deal nothing.
     if (match->MatchOver) return;
     ContactRules(other, roll);
@@ -318,6 +320,7 @@ void PawnController::ShowSpecial(const std::string& name, int globalNumber) {
 void PawnController::DoubleDamage() {
     TakeDamage(2);
     core::Vibr::Vibrate_70();
+    platform::PlaySound("critical");
     ShowSpecial("D.DAMAGE", GlobalNumber());
     UseSpecial();
     if (PlayerSide()) core::GlobalMethods::GetProgressInQuest(5, 1);
@@ -334,6 +337,7 @@ void PawnController::ContactRules(platform::Object& other, int roll) {
         // Plain steel: every touch of an opponent on the own turn is an ordinary hit.
         if (opponent && ownTurn) {
             core::Vibr::Vibrate_30();
+            platform::PlaySound("hit");
             TakeDamage(1);
         }
         return;
@@ -349,6 +353,7 @@ void PawnController::ContactRules(platform::Object& other, int roll) {
         } else if (static_cast<float>(roll) <= defense && match->CanSpecial) {
             TakeDamage(0);
             core::Vibr::Vibrate_70();
+            platform::PlaySound("block");
             ShowSpecial("BLOCK", TargetPawnStats->GlobalSlot);
             UseSpecial();
             if (!PlayerSide()) {
@@ -370,6 +375,7 @@ void PawnController::ContactRules(platform::Object& other, int roll) {
     if (opponent && otherTurn && match->CanSpecial && ChanceFires(stats->Counter, roll)) {
         TakeDamage(1);
         core::Vibr::Vibrate_70();
+        platform::PlaySound("special");
         ShowSpecial("C.ATTACK", GlobalNumber());
         UseSpecial();
         if (PlayerSide()) {
@@ -384,6 +390,7 @@ void PawnController::ContactRules(platform::Object& other, int roll) {
         TargetPawnStats && TargetTempStats->PredFullHp < TargetPawnStats->FullHp) {
         TakeHealingTarget(2);
         core::Vibr::Vibrate_70();
+        platform::PlaySound("heal");
         ShowSpecial("HEALING", GlobalNumber());
         UseSpecial();
     }
@@ -392,6 +399,7 @@ void PawnController::ContactRules(platform::Object& other, int roll) {
         TakeDamage(1);
         TakeHealingSelf(1);
         core::Vibr::Vibrate_70();
+        platform::PlaySound("special");
         ShowSpecial("VAMPIRISM", GlobalNumber());
         UseSpecial();
     }
@@ -403,6 +411,7 @@ void PawnController::ContactRules(platform::Object& other, int roll) {
 
 void PawnController::Strike() {
     core::Vibr::Vibrate_30();
+    platform::PlaySound("hit");
     TakeDamage(1);
 }
 

@@ -7,6 +7,7 @@
 #include "battle/UiManager.h"
 #include "core/SaveStore.h"
 #include "core/Settings.h"
+#include "platform/Audio.h"
 #include "platform/Body.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
@@ -133,6 +134,7 @@ void PawnStats::GetRD() {
 
 void PawnStats::PawnDie() {
     core::Vibr::Vibrate_200();
+    platform::PlaySound("stack_destroyed");
     isDead = true;
     if (!DeathEffect.empty() && scene().HasTemplate(DeathEffect)) {
         platform::Object& fx = scene().Instantiate(DeathEffect);

@@ -3,6 +3,7 @@
 #include "battle/Match.h"
 #include "battle/PawnStats.h"
 #include "core/Settings.h"
+#include "platform/Audio.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
 
@@ -45,6 +46,7 @@ bool Player::TryArcane(int roll) {
         return false;
     particleMage->SetActive(true);
     core::Vibr::Vibrate_70();
+    platform::PlaySound("special");
     if (Ui) Ui->specialOnUi("Arcane", GlobalNumber());
     match->CanSpecial = false;
     match->TimeToSpecial = 0;

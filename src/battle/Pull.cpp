@@ -125,6 +125,7 @@ void Pull::Update() {
                      PullRb ? PullRb->object().id() : 0);
             Show(CancelUi, true);
             ShowMarker(particleCurPlayer, false);
+            platform::PlaySound("pull_stretch");
         }
         SetAimAngle(angle);
     }

@@ -1,13 +1,22 @@
 #include "core/Settings.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/SaveStore.h"
 #include "platform/Engine.h"
 
 namespace core {
 
+namespace {
+// The engine's audio follows the sound setting in every frame of every engine of the process.
+[[maybe_unused]] const bool kSoundsRuleAudio = (platform::Audio::SetSettingSource([] { return Settings::SoundsOn(); }), true);
+}  // namespace
+
 void Settings::ChangeSounds() {
     auto& store = SaveStore::Instance();
     store.SetBool("Sounds", !store.GetBool("Sounds"));
+    if (platform::Engine::Exists() && platform::Engine::Get().audio) platform::Engine::Get().audio->SetMuted(!SoundsOn());
 }
 
 void Settings::ChangeVibro() {
@@ -18,6 +27,16 @@ void Settings::ChangeVibro() {
 bool Settings::SoundsOn() { return SaveStore::Instance().GetBool("Sounds"); }
 
 bool Settings::VibrationOn() { return SaveStore::Instance().GetBool("Vibration"); }
+
+float Settings::Volume() { return platform::Engine::Exists() ? platform::Engine::Get().SettingsVolume() : 1.f; }
+
+void Settings::SetVolume(float volume) {
+    if (!platform::Engine::Exists()) return;
+    auto& engine = platform::Engine::Get();
+    volume = std::isfinite(volume) ? std::clamp(volume, 0.f, 1.f) : 1.f;
+    if (engine.audio) engine.audio->SetVolume(volume);
+    engine.settings().Set("volume", volume, "Loudness of the sounds and tunes, from 0 (silent) to 1.");
+}
 
 void Vibr::Vibrate_20() { Vibrate(20); }
 void Vibr::Vibrate_30() { Vibrate(30); }

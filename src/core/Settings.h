@@ -5,6 +5,9 @@ namespace core {
 /// The sound and vibration settings (store keys `Sounds` and `Vibration`, both on in a fresh
 /// store). A toggle is a pair of buttons: entry 0 is shown while the setting is on, entry 1
 /// while it is off. The toggles write the key without saving; the next save persists it.
+/// `Sounds` rules the engine's audio: off mutes every sound and the tune at once, on brings
+/// them back (a value loaded, merged from the cloud or set by a script counts from the next
+/// frame). The volume belongs to the computer, not the save: it sits in the settings file.
 class Settings {
 public:
     /// `Sounds` = not `Sounds`.
@@ -14,6 +17,11 @@ public:
 
     static bool SoundsOn();
     static bool VibrationOn();
+
+    /// The master volume, 0..1 (the settings file's "volume"; 1 until set).
+    static float Volume();
+    /// Sets the master volume (clamped), applies it at once and writes the settings file.
+    static void SetVolume(float volume);
 
     /// Which button of a toggle pair is shown for a setting's state: 0 on, 1 off.
     static constexpr int ShownButton(bool on) { return on ? 0 : 1; }

@@ -1,11 +1,21 @@
 #include "platform/Engine.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <limits>
 #include <stdexcept>
 
+#include "platform/Art.h"
+#include "platform/Body.h"
+#include "platform/Camera.h"
+#include "platform/CloudSave.h"
 #include "platform/Log.h"
 #include "platform/SceneFile.h"
+#include "platform/Sprite.h"
+#include "platform/TileLayer.h"
 #include "platform/ui/Widget.h"
 
 namespace platform {
@@ -14,14 +24,17 @@ namespace {
 Engine* g_engine = nullptr;
 }
 
-Engine::Engine() : vibrator(std::make_unique<Vibrator>()), browser(std::make_unique<Browser>()) {
+Engine::Engine()
+    : vibrator(std::make_unique<Vibrator>()), browser(std::make_unique<Browser>()), audio(std::make_unique<Audio>()) {
     dataDir = RPG_DEFAULT_DATA_DIR;
+    if (!Audio::recordingRequest().empty()) audio->StartRecording(Audio::recordingRequest());
     g_engine = this;
 }
 
 Engine::~Engine() {
     if (scene_) scene_->Unload();
     scene_.reset();
+    audio.reset();  // a recording is written here
     if (g_engine == this) g_engine = nullptr;
 }
 
@@ -62,6 +75,8 @@ void Engine::SwitchTo(const std::string& name, const nlohmann::json& description
     }
     time.time = 0;
     time.fixedAccumulator = 0;
+    stepped_.clear();
+    ++sceneSerial_;
     auto s = std::make_unique<Scene>(name);
     s->Build(description);
     scene_ = std::move(s);
@@ -86,6 +101,14 @@ void Engine::Frame(float realDt) {
     time.time += time.deltaTime;
     time.frameCount++;
     if (onFrameStart) onFrameStart();
+    if (audio) {
+        if (!settingsApplied_) {
+            settingsApplied_ = true;
+            audio->SetVolume(SettingsVolume());
+        }
+        if (audio->folder().empty()) audio->SetFolder(dataDir + "/audio");
+        audio->Advance(realDt);
+    }
 
     Scene* s = scene_.get();
     if (s) {
@@ -98,16 +121,23 @@ void Engine::Frame(float realDt) {
         input.pointerOverUi = pointerPressOverUi_ && (input.PointerHeld() || input.PointerUp());
         ui::Canvas::HandlePointer(s->ui(), input.PointerDown(), input.PointerHeld(), input.PointerUp(),
                                   input.PointerPosition(),
-                                  [s](const std::string& binding, float arg) { s->CallOperation(binding, arg); });
+                                  [s](const ui::Widget& from, const std::string& binding, float arg) { s->CallOperation(binding, arg, &from); });
 
         // 2. fixed steps of game time.
         time.fixedAccumulator += time.deltaTime;
         time.fixedStepsThisFrame = 0;
         constexpr int kMaxStepsPerFrame = 60;
-        while (time.fixedAccumulator + 1e-7 >= Time::kFixedDeltaTime && time.fixedStepsThisFrame < kMaxStepsPerFrame) {
+        auto stepDue = [this] {
+            return time.fixedAccumulator + 1e-7 >= Time::kFixedDeltaTime && time.fixedStepsThisFrame < kMaxStepsPerFrame;
+        };
+        while (stepDue()) {
             time.fixedAccumulator -= Time::kFixedDeltaTime;
             time.fixedStepsThisFrame++;
+            // Only the last step of the frame matters for drawing between steps.
+            const bool last = !stepDue();
+            if (last) NoteBodiesBefore(*s);
             s->FixedStep(Time::kFixedDeltaTime);
+            if (last) NoteBodiesAfter(*s);
         }
         if (time.fixedStepsThisFrame == kMaxStepsPerFrame) time.fixedAccumulator = 0;
 
@@ -144,8 +174,195 @@ void Engine::Frame(float realDt) {
     }
     input.BeginFrame();
 
-    // 7. render.
-    if (renderer && scene_) renderer->Render(*scene_);
+    // 7. render, only when the picture changed: a still screen costs next to nothing.
+    drawn_ = false;
+    if (renderer && scene_) {
+        const uint64_t signature = PictureSignature();
+        if (redraw_ || signature != lastSignature_) {
+            renderer->Render(*scene_);
+            drawn_ = true;
+            redraw_ = false;
+            lastSignature_ = signature;
+        }
+    }
+}
+
+double Engine::SecondsToNextCall() const {
+    constexpr double kNever = std::numeric_limits<double>::infinity();
+    if (!scene_ || !(time.timeScale > 0)) return kNever;
+    const double due = scene_->NextDue();
+    if (due >= 1e299) return kNever;
+    return std::max(0.0, (due - time.time) / time.timeScale);
+}
+
+// ====================================================================== smooth motion
+
+void Engine::NoteBodiesBefore(Scene& s) {
+    stepped_.clear();
+    for (Body* b : s.Bodies()) {
+        if (b->def.kind == BodyDef::Kind::Static || !b->ActiveAndEnabled() || b->object().destroyed()) continue;
+        const Vec2 p = b->object().position();
+        stepped_.push_back({b->object().id(), p, p});
+    }
+}
+
+void Engine::NoteBodiesAfter(Scene& s) {
+    // The step may have destroyed objects; find them by id, never by a kept pointer.
+    for (auto& st : stepped_)
+        if (const Object* o = s.FindById(st.id); o && !o->destroyed()) st.after = o->position();
+        else st.id = 0;
+    std::erase_if(stepped_, [](const Stepped& st) { return st.id == 0; });
+}
+
+Vec2 Engine::DrawOffset(const Object& o) const {
+    if (stepped_.empty()) return {};
+    constexpr float kMovedTolerance = 1e-4f;
+    const double alpha = std::clamp(time.fixedAccumulator / Time::kFixedDeltaTime, 0.0, 1.0);
+    for (const Object* p = &o; p; p = p->parent())
+        for (const auto& st : stepped_)
+            if (st.id == p->id()) {
+                // Placed by the game after the step: drawn where it is.
+                if ((p->position() - st.after).Length() > kMovedTolerance) return {};
+                const Vec2 between = st.before + (st.after - st.before) * static_cast<float>(alpha);
+                return between - st.after;
+            }
+    return {};
+}
+
+// ====================================================================== the picture's fingerprint
+
+namespace {
+
+/// FNV-1a over the bytes of what is drawn.
+struct Hasher {
+    uint64_t h = 1469598103934665603ull;
+    void Bytes(const void* data, size_t n) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    }
+    void Word(uint64_t v) { h = (h ^ v) * 1099511628211ull; }
+    void F(float v) {
+        uint32_t u = 0;
+        std::memcpy(&u, &v, 4);
+        Word(u);
+    }
+    void V(Vec2 v) { F(v.x), F(v.y); }
+    void C(const ui::Color& c) { Word(uint64_t(c.r) | uint64_t(c.g) << 8 | uint64_t(c.b) << 16 | uint64_t(c.a) << 24); }
+    void S(const std::string& s) {
+        Word(s.size());
+        Bytes(s.data(), s.size());
+    }
+    void R(const ui::Rect& r) { F(r.x), F(r.y), F(r.w), F(r.h); }
+};
+
+void HashWidget(Hasher& h, const ui::Widget& w) {
+    h.Word(w.id);
+    h.Word(w.shown);
+    if (!w.shown) return;
+    h.Word(static_cast<uint64_t>(w.type));
+    h.V(w.anchorMin), h.V(w.anchorMax), h.V(w.pivot), h.V(w.offset), h.V(w.size);
+    h.C(w.color), h.S(w.picture), h.F(w.fill), h.F(w.cornerRadius), h.C(w.outline), h.F(w.opacity), h.F(w.scale);
+    h.S(w.text), h.F(w.fontSize), h.Word(w.bold), h.Word(static_cast<uint64_t>(w.align + 2));
+    h.Word(w.interactable), h.Word(w.pressed);
+    h.F(w.value), h.F(w.minValue), h.F(w.maxValue);
+    h.S(w.placeholder), h.Word(w.focused);
+    h.F(w.scroll), h.V(w.cellSize), h.F(w.spacing), h.Word(static_cast<uint64_t>(w.columns));
+    h.V(w.stick);
+    h.Word(w.children.size());
+    for (const auto& c : w.children) HashWidget(h, *c);
+}
+
+}  // namespace
+
+uint64_t Engine::PictureSignature() const {
+    Hasher h;
+    h.Word(sceneSerial_);
+    h.Word(Art::Generation());
+    if (!scene_) return h.h;
+    const Scene& s = *scene_;
+    s.ForEachObject([&](Object& o) {
+        if (o.destroyed() || !o.activeInHierarchy()) return;
+        bool drawn = false;
+        for (const auto& c : o.components()) {
+            if (!c->ActiveAndEnabled()) continue;
+            if (const auto* sp = dynamic_cast<const Sprite*>(c.get())) {
+                if (!sp->visible) continue;
+                drawn = true;
+                h.S(sp->picture), h.Word(static_cast<uint64_t>(sp->shape)), h.C(sp->color), h.V(sp->size);
+                h.Word(static_cast<uint64_t>(sp->order)), h.Word(sp->flipX), h.C(sp->outline), h.F(sp->outlineWidth);
+                h.F(sp->radius), h.F(sp->thickness), h.S(sp->emblem), h.S(sp->emblemPicture), h.C(sp->emblemColor);
+            } else if (const auto* ln = dynamic_cast<const Line*>(c.get())) {
+                if (!ln->visible) continue;
+                drawn = true;
+                h.Word(ln->points.size());
+                for (Vec2 p : ln->points) h.V(p);
+                h.F(ln->width), h.C(ln->color), h.Word(static_cast<uint64_t>(ln->order)), h.Word(ln->dashed);
+                h.F(ln->dash), h.F(ln->gap);
+            } else if (const auto* tl = dynamic_cast<const TileLayer*>(c.get())) {
+                if (!tl->visible) continue;
+                drawn = true;
+                h.F(tl->cellSize), h.V(tl->origin), h.Word(static_cast<uint64_t>(tl->order));
+                h.Word(static_cast<uint64_t>(tl->width())), h.Word(static_cast<uint64_t>(tl->height()));
+                const auto& tiles = tl->tiles();
+                h.Bytes(tiles.data(), tiles.size() * sizeof(int));
+                for (const auto& [id, entry] : tl->palette) h.Word(static_cast<uint64_t>(id)), h.S(entry);
+            } else if (const auto* cam = dynamic_cast<const Camera*>(c.get())) {
+                drawn = true;
+                h.F(cam->size), h.F(cam->aspect), h.R(cam->viewport), h.Word(cam->main), h.C(cam->background);
+            }
+        }
+        if (!drawn) return;
+        h.Word(o.id());
+        h.V(DrawPosition(o));
+        for (const Object* p = &o; p; p = p->parent()) h.F(p->local().z), h.F(p->local().rotation), h.F(p->local().scale);
+    });
+    HashWidget(h, s.ui());
+    return h.h;
+}
+
+// ====================================================================== the settings file
+
+void SettingsFile::Open(const std::string& folder) {
+    folder_ = folder;
+    opened_ = true;
+    data_ = nlohmann::json::object();
+    if (folder.empty()) return;
+    std::ifstream in(folder + "/" + kFileName);
+    if (!in) return;
+    nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+    if (j.is_object()) data_ = std::move(j);
+    else Log::Write(std::string("Settings: ") + folder + "/" + kFileName + " is not a settings file; using defaults");
+}
+
+const nlohmann::json& SettingsFile::Get(const std::string& key) const {
+    static const nlohmann::json kNone;
+    auto it = data_.find(key);
+    return it == data_.end() ? kNone : *it;
+}
+
+bool SettingsFile::Set(const std::string& key, nlohmann::json value, const std::string& note) {
+    // What another part of the game (or the player) wrote meanwhile is kept.
+    if (!folder_.empty()) Open(folder_);
+    data_[key] = std::move(value);
+    // The file is the player's to read and edit: its "about" part says what each setting does.
+    if (!note.empty() && data_.contains("about") && data_["about"].is_object()) data_["about"][key] = note;
+    if (folder_.empty()) return false;
+    const std::string path = folder_ + "/" + kFileName;
+    auto result = WriteFileSafely(path, data_.dump(2) + "\n");
+    if (!result.ok) Log::Write("Settings: " + path + " cannot be written: " + result.error);
+    return result.ok;
+}
+
+SettingsFile& Engine::settings() {
+    if (!settings_.opened() || settings_.folder() != saveDir) settings_.Open(saveDir);
+    return settings_;
+}
+
+float Engine::SettingsVolume() {
+    const auto& v = settings().Get("volume");
+    if (!v.is_number()) return 1.f;
+    const double d = v.get<double>();
+    return std::isfinite(d) ? static_cast<float>(std::clamp(d, 0.0, 1.0)) : 1.f;
 }
 
 }  // namespace platform

@@ -4,7 +4,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "platform/Audio.h"
 #include "platform/Input.h"
 #include "platform/Scene.h"
 #include "platform/Services.h"
@@ -43,6 +45,29 @@ public:
     virtual bool Screenshot(Scene& scene, const std::string& path) = 0;
 };
 
+/// The player's settings file, "settings.json" in the save folder: the preferences of this
+/// computer (the cloud folder, the sound volume, the window's size and place), beside the save
+/// but not in it, so the cloud copy never carries them. A missing or broken file reads as
+/// empty settings; every change is written at once, safely, keeping the keys it does not know.
+class SettingsFile {
+public:
+    static constexpr const char* kFileName = "settings.json";
+    /// Reads the file of a folder ("" = settings kept in memory only).
+    void Open(const std::string& folder);
+    const std::string& folder() const { return folder_; }
+    bool opened() const { return opened_; }
+    /// The value of a key, or null when there is none.
+    const nlohmann::json& Get(const std::string& key) const;
+    /// Sets a key and writes the file; false when it cannot be written. `note` tells the player
+    /// what the setting does, in the file's "about" part (when the file has one).
+    bool Set(const std::string& key, nlohmann::json value, const std::string& note = "");
+
+private:
+    std::string folder_;
+    bool opened_ = false;
+    nlohmann::json data_ = nlohmann::json::object();
+};
+
 /// The engine: one per process. Owns time, input, the services, the scene and the frame loop.
 class Engine {
 public:
@@ -57,6 +82,13 @@ public:
     std::unique_ptr<Vibrator> vibrator;
     std::unique_ptr<Browser> browser;
     std::unique_ptr<Renderer> renderer;
+    /// Plays silent unless the window opened a sound device or a recording was asked for.
+    std::unique_ptr<Audio> audio;
+
+    /// This computer's settings file in the save folder (opened on first use).
+    SettingsFile& settings();
+    /// The master volume of the settings file (0..1; 1 when not set).
+    float SettingsVolume();
 
     /// Folder of the game's data (catalogues, scenes, maps, art).
     std::string dataDir;
@@ -87,6 +119,30 @@ public:
     /// The app is closing: the scene hears it once, so it can write back what it holds.
     void ApplicationQuit();
 
+    // ---- drawing only what changed, and smooth motion
+
+    /// Asks for the next frame to be drawn even when nothing on it changed (the window was
+    /// uncovered, resized or moved to another screen).
+    void RequestRedraw() { redraw_ = true; }
+    /// Whether the last frame was drawn (false: the picture on screen is still right).
+    bool frameDrawn() const { return drawn_; }
+    /// Work that needs the next frame soon whatever the picture: a scene load under way or a
+    /// scene change asked for.
+    bool busy() const { return pendingScene_.has_value() || (async_ && !async_->isDone); }
+    /// Real seconds until the scene's next delayed call is due (infinity when there is none or
+    /// game time stands still).
+    double SecondsToNextCall() const;
+    /// A fingerprint of everything the renderer draws: the same value means the same picture.
+    uint64_t PictureSignature() const;
+
+    /// Where an object is drawn this frame: an object moved by the physics (or carried by one)
+    /// is drawn between its places after the last two physics steps, by how far the frame's
+    /// time has gone into the next step, so motion is smooth although steps and frames do not
+    /// line up. Objects the game placed since the last step are drawn where they are.
+    Vec2 DrawPosition(const Object& o) const { return o.position() + DrawOffset(o); }
+    /// DrawPosition minus the object's position.
+    Vec2 DrawOffset(const Object& o) const;
+
     /// Called whenever a scene has just been opened (the app installs game hooks here).
     std::function<void(Scene&)> onSceneOpened;
     /// Called at the start of every frame (the app pumps the cloud-save events here).
@@ -100,8 +156,23 @@ private:
     std::optional<std::string> pendingScene_;
     std::optional<AsyncLoad> async_;
     nlohmann::json asyncData_;
+    /// Remembers where the moving bodies were before the frame's last physics step.
+    void NoteBodiesBefore(Scene& s);
+    void NoteBodiesAfter(Scene& s);
+
     bool inFrame_ = false;
     bool pointerPressOverUi_ = false;
+    SettingsFile settings_;
+    bool settingsApplied_ = false;
+    bool redraw_ = true, drawn_ = false;
+    uint64_t lastSignature_ = 0;
+    uint64_t sceneSerial_ = 0;  ///< counts opened scenes, so a new scene always draws
+    /// A moving body's object before and after the last physics step.
+    struct Stepped {
+        ObjectId id = 0;
+        Vec2 before, after;
+    };
+    std::vector<Stepped> stepped_;
 };
 
 }  // namespace platform

@@ -371,7 +371,7 @@ TEST_F(RenderTest, WindowSizeIsRememberedAndJunkIgnored) {
     EXPECT_EQ(size->y, 1000);
     for (const char* junk : {"not json", "{\"width\": 600}", "{\"width\": \"600\", \"height\": 900}",
                              "{\"width\": 10, \"height\": 20}", "{\"width\": 600, \"height\": 99999999}"}) {
-        std::ofstream(dir / "window.json") << junk;
+        std::ofstream(dir / "settings.json") << junk;
         EXPECT_FALSE(sdl::LoadWindowSize(dir.string())) << junk;
     }
     EXPECT_FALSE(sdl::SaveWindowSize("", {600, 1000}));

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/Log.h"
+#include "platform/sdl/SdlAudio.h"
 #include "platform/sdl/SdlRenderer.h"
 #include "platform/ui/Widget.h"
 
@@ -273,6 +274,13 @@ void EventFeeder::Handle(const SDL_Event& e) {
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
+            // The desktop's full-screen keys belong to the window, not to the game.
+            const SDL_Keycode sym = e.key.keysym.sym;
+            const bool enter = sym == SDLK_RETURN || sym == SDLK_KP_ENTER;
+            if (sym == SDLK_F11 || (enter && (e.key.keysym.mod & KMOD_ALT))) {
+                if (e.type == SDL_KEYDOWN && !e.key.repeat && onToggleFullscreen) onToggleFullscreen();
+                break;
+            }
             if (e.type == SDL_KEYDOWN) Type(e);  // repeats too: a held backspace keeps erasing
             if (e.key.repeat) break;
             std::string name = KeyName(e.key.keysym.sym);
@@ -340,6 +348,13 @@ void EventFeeder::Handle(const SDL_Event& e) {
                         windowedSize_ = Vec2{float(e.window.data1), float(e.window.data2)};
                     break;
                 }
+                case SDL_WINDOWEVENT_MOVED: {
+                    SDL_Window* w = SDL_GetWindowFromID(e.window.windowID);
+                    Uint32 flags = w ? SDL_GetWindowFlags(w) : 0;
+                    if (!(flags & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)))
+                        windowedPosition_ = Vec2{float(e.window.data1), float(e.window.data2)};
+                    break;
+                }
                 default: break;
             }
             break;
@@ -347,54 +362,111 @@ void EventFeeder::Handle(const SDL_Event& e) {
     }
 }
 
-// ====================================================================== window size
+// ====================================================================== window size and place
 
 namespace {
 constexpr int kMinW = 270, kMinH = 480, kMaxSide = 16384;
-const char* kWindowFile = "window.json";
+/// How much of the window's top edge must stay on a screen for a remembered place to be used.
+constexpr int kGrabbable = 48;
+
+bool WholeNumber(const nlohmann::json& j, int64_t lo, int64_t hi) {
+    return j.is_number_integer() && j.get<int64_t>() >= lo && j.get<int64_t>() <= hi;
+}
 }  // namespace
 
-std::optional<Vec2> LoadWindowSize(const std::string& saveDir) {
+std::optional<WindowPlace> LoadWindowPlace(const std::string& saveDir) {
     if (saveDir.empty()) return std::nullopt;
-    std::ifstream in(saveDir + "/" + kWindowFile);
-    if (!in) return std::nullopt;
-    nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
-    if (!j.is_object() || !j.contains("width") || !j.contains("height") || !j["width"].is_number_integer() ||
-        !j["height"].is_number_integer())
-        return std::nullopt;
-    int64_t w = j["width"].get<int64_t>(), h = j["height"].get<int64_t>();
-    if (w < kMinW || h < kMinH || w > kMaxSide || h > kMaxSide) return std::nullopt;
-    return Vec2{float(w), float(h)};
+    SettingsFile file;
+    file.Open(saveDir);
+    const nlohmann::json& j = file.Get("window");
+    if (!j.is_object()) return std::nullopt;
+    const nlohmann::json w = j.value("width", nlohmann::json()), h = j.value("height", nlohmann::json());
+    if (!WholeNumber(w, kMinW, kMaxSide) || !WholeNumber(h, kMinH, kMaxSide)) return std::nullopt;
+    WindowPlace place;
+    place.size = {float(w.get<int64_t>()), float(h.get<int64_t>())};
+    if (j.contains("x") && j.contains("y") && WholeNumber(j["x"], -kMaxSide, kMaxSide) &&
+        WholeNumber(j["y"], -kMaxSide, kMaxSide))
+        place.position = Vec2{float(j["x"].get<int64_t>()), float(j["y"].get<int64_t>())};
+    if (j.contains("fullscreen") && j["fullscreen"].is_boolean()) place.fullscreen = j["fullscreen"].get<bool>();
+    return place;
+}
+
+bool SaveWindowPlace(const std::string& saveDir, const WindowPlace& place) {
+    if (saveDir.empty()) return false;
+    nlohmann::json j{{"width", static_cast<int>(place.size.x)}, {"height", static_cast<int>(place.size.y)},
+                     {"fullscreen", place.fullscreen}};
+    if (place.position) {
+        j["x"] = static_cast<int>(place.position->x);
+        j["y"] = static_cast<int>(place.position->y);
+    }
+    SettingsFile file;
+    file.Open(saveDir);
+    return file.Set("window", std::move(j), "The window's size and place when the game was last closed.");
+}
+
+std::optional<Vec2> LoadWindowSize(const std::string& saveDir) {
+    auto place = LoadWindowPlace(saveDir);
+    if (!place) return std::nullopt;
+    return place->size;
 }
 
 bool SaveWindowSize(const std::string& saveDir, Vec2 size) {
-    if (saveDir.empty()) return false;
-    std::string path = saveDir + "/" + kWindowFile, tmp = path + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::trunc);
-        if (!out) return false;
-        out << nlohmann::json{{"width", static_cast<int>(size.x)}, {"height", static_cast<int>(size.y)}}.dump() << "\n";
-        if (!out.flush()) return false;
+    WindowPlace place;
+    if (auto old = LoadWindowPlace(saveDir)) place = *old;
+    place.size = size;
+    return SaveWindowPlace(saveDir, place);
+}
+
+WindowPlace FirstWindowPlace(const std::optional<WindowPlace>& saved, const SDL_Rect& usable,
+                             const std::vector<SDL_Rect>& displays) {
+    WindowPlace place;
+    Vec2 fit;
+    fit.y = std::min(960.f, std::floor(usable.h * 0.9f));
+    fit.x = std::floor(fit.y * 540.f / 960.f);
+    place.size = {std::max<float>(kMinW, fit.x), std::max<float>(kMinH, fit.y)};
+    if (!saved) return place;
+    place.fullscreen = saved->fullscreen;
+    if (saved->size.x <= usable.w && saved->size.y <= usable.h) place.size = saved->size;
+    if (saved->position) {
+        const int x = int(saved->position->x), y = int(saved->position->y), w = int(place.size.x);
+        for (const SDL_Rect& d : displays) {
+            const int left = std::max(x, d.x), right = std::min(x + w, d.x + d.w);
+            if (right - left >= kGrabbable && y >= d.y && y + kGrabbable <= d.y + d.h) {
+                place.position = saved->position;
+                break;
+            }
+        }
     }
-    std::error_code ec;
-    std::filesystem::rename(tmp, path, ec);
-    return !ec;
+    return place;
 }
 
 // ====================================================================== the loop
 
 namespace {
 
-/// The window's first size: the remembered one if it still fits the screen, else the 540x960
-/// layout scaled to most of the screen's height.
-Vec2 FirstWindowSize(const std::string& saveDir) {
+/// Real seconds an idle screen waits at most before the game's own timers run again (their
+/// updates count real time, and a frame counts at most 0.1 s of it).
+constexpr double kIdleTick = 0.05;
+
+WindowPlace FirstPlace(const std::string& saveDir) {
     SDL_Rect usable{0, 0, 540, 1000};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 540, 1000};
-    Vec2 fit;
-    fit.y = std::min(960.f, std::floor(usable.h * 0.9f));
-    fit.x = std::floor(fit.y * 540.f / 960.f);
-    if (auto saved = LoadWindowSize(saveDir); saved && saved->x <= usable.w && saved->y <= usable.h) return *saved;
-    return {std::max<float>(kMinW, fit.x), std::max<float>(kMinH, fit.y)};
+    std::vector<SDL_Rect> displays;
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+        SDL_Rect d;
+        if (SDL_GetDisplayUsableBounds(i, &d) == 0) displays.push_back(d);
+    }
+    return FirstWindowPlace(LoadWindowPlace(saveDir), usable, displays);
+}
+
+/// Seconds a frame may take at most: the display's refresh (or the game's own cap if lower).
+double FrameBudget(SDL_Window* window, int targetFrameRate) {
+    SDL_DisplayMode mode{};
+    int hz = 0;
+    if (SDL_GetCurrentDisplayMode(std::max(0, SDL_GetWindowDisplayIndex(window)), &mode) == 0) hz = mode.refresh_rate;
+    if (hz <= 0) hz = 60;
+    if (targetFrameRate > 0) hz = std::min(hz, targetFrameRate);
+    return 1.0 / hz;
 }
 
 }  // namespace
@@ -410,15 +482,18 @@ int RunWindowed(Engine& engine, const std::string& title) {
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) Log::Write(std::string("No gamepads: ") + SDL_GetError());
     if (SDL_InitSubSystem(SDL_INIT_HAPTIC) != 0) Log::Write(std::string("No haptics: ") + SDL_GetError());
 
-    Vec2 size = FirstWindowSize(engine.saveDir);
-    SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, int(size.x),
-                                          int(size.y), SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    WindowPlace place = FirstPlace(engine.saveDir);
+    const int x = place.position ? int(place.position->x) : int(SDL_WINDOWPOS_CENTERED);
+    const int y = place.position ? int(place.position->y) : int(SDL_WINDOWPOS_CENTERED);
+    SDL_Window* window = SDL_CreateWindow(title.c_str(), x, y, int(place.size.x), int(place.size.y),
+                                          SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window) {
         Log::Write(std::string("Cannot open a window: ") + SDL_GetError());
         SDL_Quit();
         return 1;
     }
     SDL_SetWindowMinimumSize(window, kMinW, kMinH);
+    if (place.fullscreen) SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
     auto renderer = SdlRenderer::ForWindow(window);
     if (!renderer) {
         SDL_DestroyWindow(window);
@@ -431,6 +506,17 @@ int RunWindowed(Engine& engine, const std::string& title) {
     SdlVibrator* rumble = vibrator.get();
     engine.vibrator = std::move(vibrator);
     engine.browser = std::make_unique<SdlBrowser>();
+    {
+        // The sound card replaces the silent mixer; the tune and the settings carry over.
+        auto sound = std::make_unique<SdlAudio>();
+        if (engine.audio) {
+            sound->SetFolder(engine.audio->folder());
+            sound->SetVolume(engine.audio->volume());
+            sound->SetMuted(engine.audio->muted());
+            sound->PlayMusic(engine.audio->music());
+        }
+        engine.audio = std::move(sound);
+    }
 
     int exitCode = 0;
     {
@@ -442,6 +528,15 @@ int RunWindowed(Engine& engine, const std::string& title) {
                 return Vec2{float(w), float(h)};
             });
         feeder.onController = [rumble](SDL_GameController* c) { rumble->SetController(c); };
+        bool fullscreen = place.fullscreen;
+        feeder.onToggleFullscreen = [&] {
+            fullscreen = !fullscreen;
+            if (SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+                Log::Write(std::string("Full screen: ") + SDL_GetError());
+                fullscreen = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+            }
+            engine.RequestRedraw();
+        };
 
         const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
         Uint64 last = SDL_GetPerformanceCounter();
@@ -449,7 +544,12 @@ int RunWindowed(Engine& engine, const std::string& title) {
             while (!engine.quitRequested) {
                 feeder.BeginFrame();
                 SDL_Event e;
-                while (SDL_PollEvent(&e)) feeder.Handle(e);
+                while (SDL_PollEvent(&e)) {
+                    feeder.Handle(e);
+                    // Uncovered, resized, moved to another screen: the picture must be drawn again.
+                    if (e.type == SDL_WINDOWEVENT || e.type == SDL_RENDER_TARGETS_RESET || e.type == SDL_RENDER_DEVICE_RESET)
+                        engine.RequestRedraw();
+                }
                 if (engine.quitRequested) break;
 
                 bool hidden = (SDL_GetWindowFlags(window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
@@ -466,14 +566,20 @@ int RunWindowed(Engine& engine, const std::string& title) {
 
                 if (hidden) {
                     SDL_Delay(50);
-                } else {
-                    // Vsync paces the loop when it really blocks; some drivers claim it and
-                    // return at once, so a frame far quicker than the budget sleeps the rest.
-                    int fps = engine.targetFrameRate > 0 ? engine.targetFrameRate : 60;
-                    double budget = 1.0 / fps;
-                    double spent = (SDL_GetPerformanceCounter() - now) / freq;
-                    bool paced = view->vsync() && spent >= budget * 0.5;
-                    if (!paced && budget - spent > 0.001) SDL_Delay(static_cast<Uint32>((budget - spent) * 1000));
+                    continue;
+                }
+                // A drawn frame never comes sooner than the display can show it: vsync paces
+                // the loop when it really blocks, and when it does not (some drivers claim it
+                // and return at once, a virtual display has none) the rest of the budget is slept.
+                const double budget = FrameBudget(window, engine.targetFrameRate);
+                const double spent = (SDL_GetPerformanceCounter() - now) / freq;
+                double wait = budget - spent;
+                if (!engine.frameDrawn() && !engine.busy() && !feeder.hasPending()) {
+                    // Nothing changed on screen: sleep until an event comes or a timer is due.
+                    wait = std::max(wait, std::min(kIdleTick, engine.SecondsToNextCall() - spent));
+                    if (wait > 0.0005) SDL_WaitEventTimeout(nullptr, std::max(1, static_cast<int>(std::ceil(wait * 1000))));
+                } else if (wait > 0.0005) {
+                    SDL_Delay(static_cast<Uint32>(wait * 1000));
                 }
             }
             // The scene writes back what it holds (a battle's clock, the map's state).
@@ -483,14 +589,33 @@ int RunWindowed(Engine& engine, const std::string& title) {
             SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), ex.what(), window);
             exitCode = 2;
         }
-        if (auto s = feeder.windowedSize()) SaveWindowSize(engine.saveDir, *s);
+        // The window as the player left it: its windowed size and place, and full screen.
+        WindowPlace left = place;
+        if (auto s = feeder.windowedSize()) left.size = *s;
+        if (auto p = feeder.windowedPosition()) left.position = *p;
+        left.fullscreen = fullscreen;
+        if (!fullscreen && !(SDL_GetWindowFlags(window) & SDL_WINDOW_MAXIMIZED)) {
+            int wx = 0, wy = 0, ww = 0, wh = 0;
+            SDL_GetWindowPosition(window, &wx, &wy);
+            SDL_GetWindowSize(window, &ww, &wh);
+            left.position = Vec2{float(wx), float(wy)};
+            left.size = Vec2{float(ww), float(wh)};
+        }
+        SaveWindowPlace(engine.saveDir, left);
         rumble->SetController(nullptr);
     }
 
-    // The SDL objects go before SDL itself.
+    // The SDL objects go before SDL itself; the silent mixer takes the tune over.
     engine.renderer.reset();
     engine.vibrator = std::make_unique<Vibrator>();
     engine.browser = std::make_unique<Browser>();
+    {
+        auto silent = std::make_unique<Audio>();
+        silent->SetFolder(engine.audio->folder());
+        silent->SetVolume(engine.audio->volume());
+        silent->SetMuted(engine.audio->muted());
+        engine.audio = std::move(silent);
+    }
     SDL_DestroyWindow(window);
     SDL_Quit();
     return exitCode;

@@ -47,7 +47,8 @@ std::string KeyName(SDL_Keycode key);
 /// the game per frame (a quick click spans two frames), losing focus or minimising pauses the
 /// app (and lets go of held keys and the pointer), quitting sets engine.quitRequested. Typed
 /// text goes into the focused input field of the scene's interface (Backspace erases, Return
-/// ends the editing). The mouse wheel scrolls the list under the pointer.
+/// ends the editing). The mouse wheel scrolls the list under the pointer. F11 and Alt+Enter ask
+/// for full screen on and off (and reach the game as no key).
 class EventFeeder {
 public:
     /// `toLayout` maps a window point (pixels as mouse events give them) to layout units;
@@ -62,12 +63,18 @@ public:
     void Handle(const SDL_Event& e);
 
     bool paused() const { return paused_; }
+    /// A press or release waits for the next frame (so that frame must come at once).
+    bool hasPending() const { return !pending_.empty(); }
     /// The longest text typed into an input field, in characters.
     static constexpr size_t kMaxTypedLength = 64;
     /// Layout units a list scrolls per step of the mouse wheel.
     static constexpr float kWheelStep = 48;
     /// The window size seen last while it was neither maximised nor full screen.
     std::optional<Vec2> windowedSize() const { return windowedSize_; }
+    /// The window's place on the desktop seen last while it was neither maximised nor full screen.
+    std::optional<Vec2> windowedPosition() const { return windowedPosition_; }
+    /// Called when the player asks for full screen on or off (F11, Alt+Enter).
+    std::function<void()> onToggleFullscreen;
     /// Called when a controller arrives or leaves (the first one, or nullptr).
     std::function<void(SDL_GameController*)> onController;
 
@@ -101,9 +108,27 @@ private:
     std::map<SDL_JoystickID, SDL_GameController*> controllers_;
     Vec2 stick_;
     std::optional<Vec2> windowedSize_;
+    std::optional<Vec2> windowedPosition_;
 };
 
-/// The window size remembered in the save folder ("window.json"), if there is a sensible one.
+/// The window's size and place and whether it was full screen, as remembered in the settings
+/// file of the save folder (key "window"). The place is left out when it was never known.
+struct WindowPlace {
+    Vec2 size;
+    std::optional<Vec2> position;
+    bool fullscreen = false;
+};
+/// The remembered window, if there is a sensible one (a size within limits, whole numbers).
+std::optional<WindowPlace> LoadWindowPlace(const std::string& saveDir);
+/// Remembers the window; returns false when it cannot be written.
+bool SaveWindowPlace(const std::string& saveDir, const WindowPlace& place);
+/// The first window for a screen's usable area: the remembered size if it still fits, else the
+/// 540x960 layout scaled to most of the screen's height; the remembered place only while the
+/// window's top edge stays on one of the `displays` (so it can always be grabbed and moved).
+WindowPlace FirstWindowPlace(const std::optional<WindowPlace>& saved, const SDL_Rect& usable,
+                             const std::vector<SDL_Rect>& displays);
+
+/// The window size remembered in the save folder's settings file, if there is a sensible one.
 std::optional<Vec2> LoadWindowSize(const std::string& saveDir);
 /// Remembers the window size; returns false when it cannot be written.
 bool SaveWindowSize(const std::string& saveDir, Vec2 size);

@@ -103,6 +103,9 @@ float WorldRotation(const Object& o) {
     return r;
 }
 
+/// Where an object is drawn: between its last two physics steps when the physics moves it.
+Vec2 DrawnAt(const Object& o) { return Engine::Exists() ? Engine::Get().DrawPosition(o) : o.position(); }
+
 bool ParseHexColor(const std::string& s, Color& out) {
     if ((s.size() != 7 && s.size() != 9) || s[0] != '#') return false;
     for (size_t i = 1; i < s.size(); ++i)
@@ -620,7 +623,7 @@ struct SdlRenderer::Impl {
     template <class ToPx>
     void DrawSprite(const Sprite& sp, const View& view, float kx, float ky, ToPx toPx) {
         const Object& o = sp.object();
-        Vec2 pos = o.position(), ws = sp.WorldSize();
+        Vec2 pos = DrawnAt(o), ws = sp.WorldSize();
         if (!view.InView(pos, 0.5f * std::hypot(ws.x, ws.y))) return;
         Vec2 c = toPx(pos);
         FRect fr{c.x - ws.x * kx / 2, c.y - ws.y * ky / 2, ws.x * kx, ws.y * ky};
@@ -920,8 +923,13 @@ struct SdlRenderer::Impl {
         std::vector<WorldItem> items = CollectWorld(scene);
         Camera* main = Camera::Main(scene);
         std::vector<View> views;
+        auto viewOf = [](const Camera& cam) {
+            View v = cam.view();
+            v.centre = v.centre + (DrawnAt(cam.object()) - cam.object().position());
+            return v;
+        };
         if (main) {
-            views.push_back(main->view());
+            views.push_back(viewOf(*main));
         } else {
             // No camera: one world unit per layout unit, the origin at the screen's centre.
             View v;
@@ -931,7 +939,7 @@ struct SdlRenderer::Impl {
         std::vector<Color> backgrounds{main ? main->background : Color{0, 0, 0, 0}};
         for (auto* cam : scene.FindComponents<Camera>())
             if (cam != main && cam->ActiveAndEnabled() && !cam->object().destroyed()) {
-                views.push_back(cam->view());
+                views.push_back(viewOf(*cam));
                 backgrounds.push_back(cam->background);
             }
         for (size_t i = 0; i < views.size(); ++i) {

@@ -1,0 +1,150 @@
+// Desktop window conventions: the remembered size and place, and the full-screen keys.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/sdl/SdlBackend.h"
+
+using namespace platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path TempDir(const std::string& name) {
+    fs::path dir = fs::temp_directory_path() / ("rpg_window_" + name + "_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+SDL_Event Key(bool down, SDL_Keycode key, Uint16 mod = KMOD_NONE, bool repeat = false) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.keysym.sym = key;
+    e.key.keysym.mod = mod;
+    e.key.repeat = repeat ? 1 : 0;
+    return e;
+}
+
+}  // namespace
+
+TEST(WindowPlace, RememberedWithItsPlaceAndFullScreenBesideOtherSettings) {
+    Log::SetMuted(true);
+    fs::path dir = TempDir("place");
+    EXPECT_FALSE(sdl::LoadWindowPlace(dir.string()));
+    {
+        SettingsFile other;
+        other.Open(dir.string());
+        ASSERT_TRUE(other.Set("volume", 0.4));
+    }
+    ASSERT_TRUE(sdl::SaveWindowPlace(dir.string(), {{600, 1000}, Vec2{-20, 35}, true}));
+    auto place = sdl::LoadWindowPlace(dir.string());
+    ASSERT_TRUE(place);
+    EXPECT_EQ(place->size.x, 600);
+    EXPECT_EQ(place->size.y, 1000);
+    ASSERT_TRUE(place->position);
+    EXPECT_EQ(place->position->x, -20);
+    EXPECT_EQ(place->position->y, 35);
+    EXPECT_TRUE(place->fullscreen);
+    SettingsFile kept;
+    kept.Open(dir.string());
+    EXPECT_DOUBLE_EQ(kept.Get("volume").get<double>(), 0.4) << "the window leaves the volume alone";
+
+    // The size alone keeps what else was remembered.
+    ASSERT_TRUE(sdl::SaveWindowSize(dir.string(), {700, 1200}));
+    place = sdl::LoadWindowPlace(dir.string());
+    ASSERT_TRUE(place && place->position);
+    EXPECT_EQ(place->size.x, 700);
+    EXPECT_EQ(place->position->y, 35);
+
+    for (const char* junk : {"not json", "{\"window\": 3}", "{\"window\": {\"width\": 600}}",
+                             "{\"window\": {\"width\": \"600\", \"height\": 900}}",
+                             "{\"window\": {\"width\": 10, \"height\": 20}}",
+                             "{\"window\": {\"width\": 600.5, \"height\": 900}}",
+                             "{\"window\": {\"width\": 600, \"height\": 99999999}}"}) {
+        std::ofstream(dir / SettingsFile::kFileName, std::ios::trunc) << junk;
+        EXPECT_FALSE(sdl::LoadWindowPlace(dir.string())) << junk;
+    }
+    // A place that is not a pair of whole numbers is dropped, the size kept.
+    std::ofstream(dir / SettingsFile::kFileName, std::ios::trunc)
+        << R"({"window": {"width": 600, "height": 900, "x": "left", "y": 3, "fullscreen": 1}})";
+    place = sdl::LoadWindowPlace(dir.string());
+    ASSERT_TRUE(place);
+    EXPECT_FALSE(place->position);
+    EXPECT_FALSE(place->fullscreen);
+    EXPECT_FALSE(sdl::SaveWindowPlace("", {{600, 1000}, std::nullopt, false}));
+    fs::remove_all(dir);
+}
+
+TEST(WindowPlace, TheFirstWindowFitsTheScreenAndStaysWhereItCanBeGrabbed) {
+    const SDL_Rect usable{0, 0, 1920, 1050};
+    const std::vector<SDL_Rect> displays{{0, 0, 1920, 1050}, {1920, 0, 1280, 1000}};
+    struct Case {
+        const char* what;
+        std::optional<sdl::WindowPlace> saved;
+        Vec2 size;
+        std::optional<Vec2> position;
+    };
+    const Vec2 fit{531, 945};  // 90% of the screen's height, portrait
+    const Case cases[] = {
+        {"nothing remembered", std::nullopt, fit, std::nullopt},
+        {"remembered", sdl::WindowPlace{{600, 1000}, Vec2{100, 20}, false}, {600, 1000}, Vec2{100, 20}},
+        {"on the second screen", sdl::WindowPlace{{600, 900}, Vec2{2400, 50}, false}, {600, 900}, Vec2{2400, 50}},
+        {"too tall for this screen now", sdl::WindowPlace{{600, 1400}, Vec2{100, 20}, false}, fit, Vec2{100, 20}},
+        {"off every screen", sdl::WindowPlace{{600, 1000}, Vec2{5000, 20}, false}, {600, 1000}, std::nullopt},
+        {"title bar above the screen", sdl::WindowPlace{{600, 1000}, Vec2{100, -30}, false}, {600, 1000}, std::nullopt},
+        {"only a sliver on the screen", sdl::WindowPlace{{600, 1000}, Vec2{-580, 20}, false}, {600, 1000}, std::nullopt},
+        {"size without a place", sdl::WindowPlace{{540, 960}, std::nullopt, false}, {540, 960}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        sdl::WindowPlace got = sdl::FirstWindowPlace(c.saved, usable, displays);
+        EXPECT_EQ(got.size.x, c.size.x) << c.what;
+        EXPECT_EQ(got.size.y, c.size.y) << c.what;
+        ASSERT_EQ(got.position.has_value(), c.position.has_value()) << c.what;
+        if (c.position) {
+            EXPECT_EQ(got.position->x, c.position->x) << c.what;
+        }
+    }
+    EXPECT_TRUE(sdl::FirstWindowPlace(sdl::WindowPlace{{600, 1000}, std::nullopt, true}, usable, displays).fullscreen);
+}
+
+TEST(WindowKeys, F11AndAltEnterToggleFullScreenAndReachTheGameAsNoKey) {
+    Log::SetMuted(true);
+    Engine engine;
+    sdl::EventFeeder feeder{engine, nullptr, nullptr};
+    int toggles = 0;
+    feeder.onToggleFullscreen = [&] { ++toggles; };
+    feeder.BeginFrame();
+    struct Case {
+        const char* what;
+        SDL_Event down;
+        int toggles;      ///< after the press and its release
+        bool returnHeld;  ///< whether the game sees Return held after the press
+    };
+    const Case cases[] = {
+        {"F11", Key(true, SDLK_F11), 1, false},
+        {"Alt+Enter", Key(true, SDLK_RETURN, KMOD_LALT), 1, false},
+        {"right Alt + keypad Enter", Key(true, SDLK_KP_ENTER, KMOD_RALT), 1, false},
+        {"a held F11 repeating", Key(true, SDLK_F11, KMOD_NONE, true), 0, false},
+        {"Enter alone", Key(true, SDLK_RETURN), 0, true},
+    };
+    for (const auto& c : cases) {
+        toggles = 0;
+        feeder.Handle(c.down);
+        EXPECT_EQ(engine.input.KeyHeld("Return"), c.returnHeld) << c.what;
+        SDL_Event up = c.down;
+        up.type = SDL_KEYUP;
+        up.key.repeat = 0;
+        feeder.Handle(up);
+        EXPECT_EQ(toggles, c.toggles) << c.what;
+        EXPECT_FALSE(engine.input.KeyHeld("Return")) << c.what;
+    }
+    // Escape still reaches the game (it opens the pause window).
+    feeder.Handle(Key(true, SDLK_ESCAPE));
+    EXPECT_TRUE(engine.input.KeyHeld("Escape"));
+}
