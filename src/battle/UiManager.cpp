@@ -12,6 +12,7 @@
 #include "core/SaveStore.h"
 #include "core/Settings.h"
 #include "platform/Camera.h"
+#include "platform/Config.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
@@ -22,93 +23,6 @@ RPG_REGISTER_COMPONENT(UiManager)
 
 using core::GlobalMethods;
 using nlohmann::json;
-
-// ---------------------------------------------------------------- widget helpers
-
-void Show(Widget* w, bool shown) {
-    if (w) w->shown = shown;
-}
-void SetText(Widget* w, const std::string& text) {
-    if (w) w->text = text;
-}
-void SetTextColor(Widget* w, const std::string& text, Color color) {
-    if (!w) return;
-    w->text = text;
-    w->color = color;
-}
-void SetPicture(Widget* w, const std::string& picture) {
-    if (w) w->picture = picture;
-}
-void Play(Widget* w, const std::string& state) {
-    if (w) w->Play(state);
-}
-
-void SetBarValue(Widget* w, float value) {
-    if (!w) return;
-    w->value = std::clamp(value, w->minValue, std::max(w->minValue, w->maxValue));
-    const float span = w->maxValue - w->minValue;
-    w->fill = span > 0 ? (w->value - w->minValue) / span : 0.f;
-}
-void SetBarRange(Widget* w, float max, float value) {
-    if (!w) return;
-    w->minValue = 0;
-    w->maxValue = std::max(0.f, max);
-    SetBarValue(w, value);
-}
-
-void ShowEmptySlot(Widget* portrait, bool empty) {
-    if (!portrait) return;
-    Show(portrait, !empty);
-    if (portrait->parent)
-        if (Widget* label = portrait->parent->Find("Empty")) Show(label, empty);
-}
-
-void WidgetNames::Configure(const json& widgets) {
-    if (!widgets.is_null() && !widgets.is_object()) throw std::runtime_error("\"widgets\" must map field names to paths");
-    if (widgets.is_object()) names_ = widgets;
-}
-
-std::vector<std::string> WidgetNames::Paths(const std::string& field) const {
-    std::vector<std::string> out;
-    auto it = names_.find(field);
-    if (it == names_.end()) return out;
-    if (it->is_string()) {
-        out.push_back(it->get<std::string>());
-    } else if (it->is_array()) {
-        for (const auto& p : *it) out.push_back(p.is_string() ? p.get<std::string>() : "");
-    } else if (it->is_object()) {
-        const std::string pattern = it->value("pattern", "");
-        const int from = it->value("from", 1), to = it->value("to", 0);
-        out.assign(static_cast<size_t>(std::max(0, to + 1)), "");
-        for (int k = std::max(0, from); k <= to; ++k) {
-            std::string p = pattern;
-            if (auto hash = p.find('#'); hash != std::string::npos) p.replace(hash, 1, std::to_string(k));
-            out[static_cast<size_t>(k)] = p;
-        }
-    }
-    return out;
-}
-
-Widget* WidgetNames::Lookup(const platform::Scene& scene, const std::string& path, const std::string& field) const {
-    if (path.empty()) return nullptr;
-    Widget* w = scene.Widget(path);
-    if (!w) platform::Log::Write("Battle interface: no widget \"" + path + "\" for " + field);
-    return w;
-}
-
-Widget* WidgetNames::One(const platform::Scene& scene, const std::string& field) const {
-    auto list = Paths(field);
-    return list.empty() ? nullptr : Lookup(scene, list.front(), field);
-}
-
-std::vector<Color> ReadColors(const json& entry, const char* key) {
-    std::vector<Color> out;
-    if (!entry.contains(key)) return out;
-    for (const auto& c : entry.at(key)) out.push_back(Color::FromHex(c.get<std::string>()));
-    return out;
-}
-
-Color ColorAt(const std::vector<Color>& colors, size_t i) { return i < colors.size() ? colors[i] : Color{}; }
 
 namespace {
 
@@ -137,22 +51,93 @@ const char* const kTrainingLines[] = {
 
 // ---------------------------------------------------------------- set-up
 
-void UiManager::Configure(const json& entry) {
-    names_.Configure(entry.value("widgets", json::object()));
-    MaxTimeScale = entry.value("MaxTimeScale", MaxTimeScale);
-    yOffset = entry.value("yOffset", yOffset);
-    floatingTextLife = entry.value("floatingTextLife", floatingTextLife);
-    DamageTetxtBar = entry.value("DamageTetxtBar", DamageTetxtBar);
-    PawnDmgEnemy = entry.value("PawnDmgEnemy", PawnDmgEnemy);
-    PawnDmgPlayer = entry.value("PawnDmgPlayer", PawnDmgPlayer);
-    Special = entry.value("Special", Special);
+void UiManager::ReadConfig(const platform::Config& entry) {
+    entry.Read("MaxTimeScale", MaxTimeScale);
+    entry.Read("yOffset", yOffset);
+    entry.Read("floatingTextLife", floatingTextLife);
+    entry.Read("DamageTetxtBar", DamageTetxtBar);
+    entry.Read("PawnDmgEnemy", PawnDmgEnemy);
+    entry.Read("PawnDmgPlayer", PawnDmgPlayer);
+    entry.Read("Special", Special);
     TimeColors = ReadColors(entry, "TimeColors");
     damageOrHealColor = ReadColors(entry, "damageOrHealColor");
     colors = ReadColors(entry, "colors");
     DamageTypeColor = ReadColors(entry, "DamageTypeColor");
-    if (MaxTimeScale < 1) throw std::runtime_error("UiManager: MaxTimeScale must be at least 1");
+    if (MaxTimeScale < 1) entry.Fail("MaxTimeScale", "must be at least 1");
     if (static_cast<int>(TimeColors.size()) <= MaxTimeScale)
-        throw std::runtime_error("UiManager: TimeColors needs an entry for every speed up to MaxTimeScale");
+        entry.Fail("TimeColors", "needs an entry for every speed up to MaxTimeScale");
+}
+
+const platform::ui::WidgetTable* UiManager::widgetTable() const {
+    using platform::ui::kOptional;
+    static const auto table = platform::ui::WidgetTable::Of<UiManager>({
+        {"gameUi", &UiManager::gameUi},
+        {"BeforeMatch", &UiManager::BeforeMatch},
+        {"secondButtonsInPause", &UiManager::secondButtonsInPause},
+        {"TrainingMessage", &UiManager::TrainingMessage},
+        {"ReturnToMapBtn", &UiManager::ReturnToMapBtn},
+        {"AutoAndTimeBtns", &UiManager::AutoAndTimeBtns},
+        {"WindowWon", &UiManager::WindowWon},
+        {"WindowLose", &UiManager::WindowLose},
+        {"WindowDraw", &UiManager::WindowDraw},
+        {"TimeScale", &UiManager::TimeScale},
+        {"TimeScaleSlider", &UiManager::TimeScaleSlider},
+        {"HandleSlider", &UiManager::HandleSlider, kOptional},  // the slider itself when left out
+        {"TimeText", &UiManager::TimeText},
+        {"ScaleTimeLight", &UiManager::ScaleTimeLight},
+        {"TimeScaleInfo", &UiManager::TimeScaleInfo},
+        {"StepText", &UiManager::StepText},
+        {"WhoseStep", &UiManager::WhoseStep},
+        {"EnemyTurn", &UiManager::EnemyTurn},
+        {"AutoBattle", &UiManager::AutoBattle},
+        {"AutoBattleOn", &UiManager::AutoBattleOn},
+        {"AutoBattleOff", &UiManager::AutoBattleOff},
+        {"JustAutoBattleOn", &UiManager::JustAutoBattleOn},
+        {"JustAutoBattleOff", &UiManager::JustAutoBattleOff},
+        {"NoMana", &UiManager::NoMana},
+        {"BersText", &UiManager::BersText},
+        {"skipBtn", &UiManager::skipBtn},
+        {"PlayerCard", &UiManager::PlayerCard},
+        {"EnemyCard", &UiManager::EnemyCard},
+        {"PlayerCardContainer", &UiManager::PlayerCardContainer},
+        {"EnemyCardContainer", &UiManager::EnemyCardContainer},
+        {"GlobalCards", &UiManager::GlobalCards},
+        {"PlayersIcon", &UiManager::PlayersIcon},
+        {"EnemysIcon", &UiManager::EnemysIcon},
+        {"GlobalIcon", &UiManager::GlobalIcon},
+        {"GlobalSizeOnCard", &UiManager::GlobalSizeOnCard},
+        {"GlobalSizeOnCardCircle", &UiManager::GlobalSizeOnCardCircle},
+        {"GlobalSizeCircle", &UiManager::GlobalSizeCircle},
+        {"MyArmyImage", &UiManager::MyArmyImage},
+        {"MyArmyText", &UiManager::MyArmyText},
+        {"EnemyArmyImage", &UiManager::EnemyArmyImage},
+        {"EnemyArmyText", &UiManager::EnemyArmyText},
+        {"WinExpText", &UiManager::WinExpText},
+        {"RestartPriceText", &UiManager::RestartPriceText},
+        {"HeroLevelText", &UiManager::HeroLevelText},
+        {"StartButton", &UiManager::StartButton},
+        {"BarObj", &UiManager::BarObj},
+        {"HealthText", &UiManager::HealthText},
+        {"ColorSlider", &UiManager::ColorSlider},
+        {"WhiteSlider", &UiManager::WhiteSlider},
+        {"WhiteSlider2", &UiManager::WhiteSlider2},
+        {"HealingSlider", &UiManager::HealingSlider},
+        {"visibleHealth", &UiManager::visibleHealth},
+        {"visiblePawns", &UiManager::visiblePawns},
+        {"StatsWindow", &UiManager::StatsWindow},
+        {"textStat", &UiManager::textStat},
+        {"icon", &UiManager::icon},
+        {"skillBtn", &UiManager::skillBtn},
+        {"SkillName", &UiManager::SkillName},
+        {"MagicIcon", &UiManager::MagicIcon},
+        {"BlackSkill", &UiManager::BlackSkill},
+        {"ManaObj", &UiManager::ManaObj},
+        {"ManaOfSkillContainer", &UiManager::ManaOfSkillContainer},
+        {"ManaOfSkill", &UiManager::ManaOfSkill},
+        {"ManaContainer", &UiManager::ManaContainer},
+        {"pauseWindow", &UiManager::pauseWindow},
+    });
+    return &table;
 }
 
 void UiManager::Awake() {
@@ -178,73 +163,7 @@ void UiManager::Awake() {
     match = scene().FindComponent<Match>();
     if (core::Catalogues::IsLoaded()) item = &core::Catalogues::Get().itemsList;
 
-    const auto& s = scene();
-    gameUi = names_.One(s, "gameUi");
-    BeforeMatch = names_.One(s, "BeforeMatch");
-    secondButtonsInPause = names_.One(s, "secondButtonsInPause");
-    TrainingMessage = names_.One(s, "TrainingMessage");
-    ReturnToMapBtn = names_.One(s, "ReturnToMapBtn");
-    names_.Many(s, "AutoAndTimeBtns", AutoAndTimeBtns);
-    WindowWon = names_.One(s, "WindowWon");
-    WindowLose = names_.One(s, "WindowLose");
-    WindowDraw = names_.One(s, "WindowDraw");
-    names_.Many(s, "TimeScale", TimeScale);
-    TimeScaleSlider = names_.One(s, "TimeScaleSlider");
-    HandleSlider = names_.One(s, "HandleSlider");
     if (!HandleSlider) HandleSlider = TimeScaleSlider;
-    names_.Many(s, "TimeText", TimeText);
-    names_.Many(s, "ScaleTimeLight", ScaleTimeLight);
-    TimeScaleInfo = names_.One(s, "TimeScaleInfo");
-    names_.Many(s, "StepText", StepText);
-    names_.Many(s, "WhoseStep", WhoseStep);
-    EnemyTurn = names_.One(s, "EnemyTurn");
-    AutoBattle = names_.One(s, "AutoBattle");
-    AutoBattleOn = names_.One(s, "AutoBattleOn");
-    AutoBattleOff = names_.One(s, "AutoBattleOff");
-    JustAutoBattleOn = names_.One(s, "JustAutoBattleOn");
-    JustAutoBattleOff = names_.One(s, "JustAutoBattleOff");
-    NoMana = names_.One(s, "NoMana");
-    BersText = names_.One(s, "BersText");
-    skipBtn = names_.One(s, "skipBtn");
-    names_.Many(s, "PlayerCard", PlayerCard);
-    names_.Many(s, "EnemyCard", EnemyCard);
-    names_.Many(s, "PlayerCardContainer", PlayerCardContainer);
-    names_.Many(s, "EnemyCardContainer", EnemyCardContainer);
-    names_.Many(s, "GlobalCards", GlobalCards);
-    names_.Many(s, "PlayersIcon", PlayersIcon);
-    names_.Many(s, "EnemysIcon", EnemysIcon);
-    names_.Many(s, "GlobalIcon", GlobalIcon);
-    names_.Many(s, "GlobalSizeOnCard", GlobalSizeOnCard);
-    names_.Many(s, "GlobalSizeOnCardCircle", GlobalSizeOnCardCircle);
-    names_.Many(s, "GlobalSizeCircle", GlobalSizeCircle);
-    names_.Many(s, "MyArmyImage", MyArmyImage);
-    names_.Many(s, "MyArmyText", MyArmyText);
-    names_.Many(s, "EnemyArmyImage", EnemyArmyImage);
-    names_.Many(s, "EnemyArmyText", EnemyArmyText);
-    WinExpText = names_.One(s, "WinExpText");
-    RestartPriceText = names_.One(s, "RestartPriceText");
-    HeroLevelText = names_.One(s, "HeroLevelText");
-    StartButton = names_.One(s, "StartButton");
-    names_.Many(s, "BarObj", BarObj);
-    names_.Many(s, "HealthText", HealthText);
-    names_.Many(s, "ColorSlider", ColorSlider);
-    names_.Many(s, "WhiteSlider", WhiteSlider);
-    names_.Many(s, "WhiteSlider2", WhiteSlider2);
-    names_.Many(s, "HealingSlider", HealingSlider);
-    names_.Many(s, "visibleHealth", visibleHealth);
-    names_.Many(s, "visiblePawns", visiblePawns);
-    StatsWindow = names_.One(s, "StatsWindow");
-    names_.Many(s, "textStat", textStat);
-    icon = names_.One(s, "icon");
-    skillBtn = names_.One(s, "skillBtn");
-    SkillName = names_.One(s, "SkillName");
-    MagicIcon = names_.One(s, "MagicIcon");
-    BlackSkill = names_.One(s, "BlackSkill");
-    names_.Many(s, "ManaObj", ManaObj);
-    ManaOfSkillContainer = names_.One(s, "ManaOfSkillContainer");
-    ManaOfSkill = names_.One(s, "ManaOfSkill");
-    ManaContainer = names_.One(s, "ManaContainer");
-    pauseWindow = names_.One(s, "pauseWindow");
 }
 
 void UiManager::Start() {

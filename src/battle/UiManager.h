@@ -10,6 +10,7 @@
 
 #include "core/Catalogues.h"
 #include "platform/Object.h"
+#include "platform/ui/Binding.h"
 #include "platform/ui/Widget.h"
 
 namespace platform {
@@ -23,46 +24,17 @@ class Match;
 using Widget = platform::ui::Widget;
 using Color = platform::ui::Color;
 
-// ---- null-safe widget helpers: a widget a scene leaves out is simply not touched
-void Show(Widget* w, bool shown);
-void SetText(Widget* w, const std::string& text);
-void SetTextColor(Widget* w, const std::string& text, Color color);
-void SetPicture(Widget* w, const std::string& picture);
-void Play(Widget* w, const std::string& state);
-/// A bar of the interface (a slider, or an image filled from the left by value / max).
-void SetBarRange(Widget* w, float max, float value);
-/// Sets a bar's value within its range.
-void SetBarValue(Widget* w, float value);
-/// An army slot without units looks empty: its portrait gives way to the "Empty" label of the
-/// same tile or card, when the scene gives one. With `empty` false the portrait is back.
-void ShowEmptySlot(Widget* portrait, bool empty);
-
-/// The widget names a component's scene entry gives under "widgets": a field name maps to one
-/// path ("Panel/Button") or to a list of paths (entry k of a per-slot or per-pawn array; "" for
-/// an unused entry). A list may also be written as a pattern with '#' for the index and a
-/// count: {"pattern": "Bar#", "from": 1, "to": 6}. Names that the scene does not have are
-/// logged once and stay empty.
-class WidgetNames {
-public:
-    void Configure(const nlohmann::json& widgets);
-    Widget* One(const platform::Scene& scene, const std::string& field) const;
-    /// Fills `out` from the list named `field`; entries the scene does not name stay null.
-    template <size_t N>
-    void Many(const platform::Scene& scene, const std::string& field, std::array<Widget*, N>& out) const {
-        auto list = Paths(field);
-        for (size_t i = 0; i < N; ++i) out[i] = i < list.size() ? Lookup(scene, list[i], field) : nullptr;
-    }
-
-private:
-    std::vector<std::string> Paths(const std::string& field) const;
-    Widget* Lookup(const platform::Scene& scene, const std::string& path, const std::string& field) const;
-    nlohmann::json names_ = nlohmann::json::object();
-};
-
-/// Reads "#RRGGBB" colours from a scene entry's list.
-std::vector<Color> ReadColors(const nlohmann::json& entry, const char* key);
-/// Entry i of a configured colour list; white when the scene gives fewer.
-Color ColorAt(const std::vector<Color>& colors, size_t i);
+// The null-safe widget setters and the colour lists of the interface, as the battle uses them.
+using platform::ui::ColorAt;
+using platform::ui::Play;
+using platform::ui::ReadColors;
+using platform::ui::SetBarRange;
+using platform::ui::SetBarValue;
+using platform::ui::SetPicture;
+using platform::ui::SetText;
+using platform::ui::SetTextColor;
+using platform::ui::Show;
+using platform::ui::ShowEmptySlot;
 
 /// The battle interface. Arrays of per-pawn widgets are indexed by global number 1..6 (enemy
 /// 1..3, player 4..6), arrays of per-slot widgets by slot 1..3; index 0 holds no widget.
@@ -162,7 +134,8 @@ public:
     Match* match = nullptr;
     Widget* pauseWindow = nullptr;
 
-    void Configure(const nlohmann::json& entry) override;
+    void ReadConfig(const platform::Config& entry) override;
+    const platform::ui::WidgetTable* widgetTable() const override;
     void Awake() override;
     void Start() override;
     void Update() override;
@@ -217,7 +190,6 @@ private:
     void WriteSpeedText();
     void ApplySpeed(int speed);
 
-    WidgetNames names_;
     struct Floating {
         Widget* widget = nullptr;
         float age = 0;

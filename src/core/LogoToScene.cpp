@@ -6,6 +6,7 @@
 #include "core/SaveStore.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/ui/Binding.h"
 #include "platform/ui/Widget.h"
 
 namespace core {
@@ -16,6 +17,15 @@ float Smooth(float t) {
     return t * t * (3 - 2 * t);
 }
 }  // namespace
+
+const platform::ui::WidgetTable* LogoToScene::widgetTable() const {
+    static const auto table = platform::ui::WidgetTable::Of<LogoToScene>({
+        {"Logo", &LogoToScene::Logo},
+        {"Title", &LogoToScene::Title},
+        {"Subtitle", &LogoToScene::Subtitle},
+    });
+    return &table;
+}
 
 void LogoToScene::Awake() {
     const platform::Scene& s = scene();
@@ -42,17 +52,16 @@ void LogoToScene::Update() {
 }
 
 void LogoToScene::Animate() {
-    const platform::Scene& s = scene();
     // The crest grows into place, the name follows a little later, then everything fades out.
     const float in = fadeIn_ > 0 ? Smooth(elapsed_ / fadeIn_) : 1.f;
     const float late = fadeIn_ > 0 ? Smooth((elapsed_ - fadeIn_ * 0.5f) / fadeIn_) : 1.f;
     const float out = fadeOut_ > 0 ? 1.f - Smooth((elapsed_ - fadeIn_ - hold_) / fadeOut_) : 1.f;
-    if (auto* logo = s.Widget("Logo")) {
-        logo->opacity = in * out;
-        logo->scale = 0.85f + 0.15f * in;
+    if (Logo) {
+        Logo->opacity = in * out;
+        Logo->scale = 0.85f + 0.15f * in;
     }
-    if (auto* title = s.Widget("Title")) title->opacity = late * out;
-    if (auto* sub = s.Widget("Subtitle")) sub->opacity = late * out;
+    if (Title) Title->opacity = late * out;
+    if (Subtitle) Subtitle->opacity = late * out;
 }
 
 void LogoToScene::loadScene() {

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "platform/Object.h"
+#include "platform/ui/Widget.h"
 
 namespace core {
 
@@ -21,9 +22,14 @@ public:
     /// Opens `SceneName` when both `PrivacyAccept` and `GoogleSign` are set, else `SceneLogin`.
     void loadScene();
 
+    platform::ui::Widget* Logo = nullptr;
+    platform::ui::Widget* Title = nullptr;
+    platform::ui::Widget* Subtitle = nullptr;
+
     /// The length of the whole logo sequence in seconds (real time).
     float SequenceLength() const { return fadeIn_ + hold_ + fadeOut_; }
 
+    const platform::ui::WidgetTable* widgetTable() const override;
     void Awake() override;
     void Start() override;
     void Update() override;

@@ -8,6 +8,7 @@
 #include "platform/CloudSave.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
+#include "platform/ui/Binding.h"
 
 namespace core {
 
@@ -23,17 +24,31 @@ std::string MainScreen::ProgressText(float value) {
     return std::to_string(percent) + "%";
 }
 
+const platform::ui::WidgetTable* MainScreen::widgetTable() const {
+    static const auto table = platform::ui::WidgetTable::Of<MainScreen>({
+        {"loadText", &MainScreen::loadText},
+        {"VersionText", &MainScreen::VersionText},
+        {"logoG", &MainScreen::logoG},
+        {"BackLogoG", &MainScreen::BackLogoG},
+        {"ProblemPanel", &MainScreen::ProblemPanel},
+        {"ProblemText", &MainScreen::ProblemText},
+        {"LoadBar", &MainScreen::LoadBar, platform::ui::kOptional},
+    });
+    return &table;
+}
+
 void MainScreen::Awake() {
-    const platform::Scene& s = scene();
-    loadText = s.Widget("loadText");
-    VersionText = s.Widget("VersionText");
-    logoG = s.Widget("logoG");
-    BackLogoG = s.Widget("BackLogoG");
+    platform::Scene& s = scene();
     const auto& values = s.values();
+    // The tips are a list of any length, named by the scene's values.
     if (auto it = values.find("AdviceText"); it != values.end() && it->is_array())
-        for (const auto& name : *it)
-            if (name.is_string())
-                if (Widget* w = s.Widget(name.get<std::string>())) AdviceText.push_back(w);
+        for (const auto& name : *it) {
+            Widget* w = name.is_string() ? s.FindWidgetFor(object(), name.get<std::string>()) : nullptr;
+            if (w)
+                AdviceText.push_back(w);
+            else
+                s.Report(*this, "values.AdviceText: no widget " + name.dump());
+        }
     if (auto it = values.find("colors"); it != values.end() && it->is_array())
         for (const auto& hex : *it)
             if (hex.is_string()) colors.push_back(platform::ui::Color::FromHex(hex.get<std::string>()));
@@ -58,8 +73,8 @@ void MainScreen::Start() {
     const std::string& problem = store.StartupProblem();
     if (!problem.empty() && problem != closedProblem_) {
         problemOpen_ = true;
-        if (auto* panel = scene().Widget("ProblemPanel")) panel->shown = true;
-        if (auto* text = scene().Widget("ProblemText")) text->text = problem;
+        platform::ui::Show(ProblemPanel, true);
+        platform::ui::SetText(ProblemText, problem);
     }
 
     if (platform::CloudSave::Instance().IsSignedIn()) {
@@ -130,7 +145,7 @@ void MainScreen::CloudLoadComplete(bool success) {
 void MainScreen::CloseProblem() {
     closedProblem_ = SaveStore::Instance().StartupProblem();
     problemOpen_ = false;
-    if (auto* panel = scene().Widget("ProblemPanel")) panel->shown = false;
+    platform::ui::Show(ProblemPanel, false);
 }
 
 void MainScreen::StartSceneLoad() {
@@ -176,7 +191,7 @@ const platform::AsyncLoad* MainScreen::asyncOperation() const { return OwnLoad()
 void MainScreen::ShowProgress(float platformProgress) {
     progress = std::clamp(platformProgress / kLoadedProgress, 0.f, 1.f);
     if (loadText) loadText->text = ProgressText(progress);
-    if (auto* bar = scene().Widget("LoadBar")) bar->fill = progress;
+    if (LoadBar) LoadBar->fill = progress;
 }
 
 void MainScreen::StopListening() {

@@ -29,6 +29,10 @@ public:
     platform::ui::Widget* logoG = nullptr;
     platform::ui::Widget* BackLogoG = nullptr;
     std::vector<platform::ui::Color> colors;
+    /// The notice about a save that could not be read, and its text.
+    platform::ui::Widget* ProblemPanel = nullptr;
+    platform::ui::Widget* ProblemText = nullptr;
+    platform::ui::Widget* LoadBar = nullptr;
 
     /// Starts a first sign-in: listens for the initialisation and the cloud load, then
     /// initialises the cloud service with automatic sign-in and cloud load.
@@ -53,6 +57,7 @@ public:
     /// Real seconds the scene load waits before the background load begins.
     static constexpr float kWaitBeforeLoad = 1.f;
 
+    const platform::ui::WidgetTable* widgetTable() const override;
     void Awake() override;
     void Start() override;
     void Update() override;

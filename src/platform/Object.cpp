@@ -3,8 +3,10 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "platform/Config.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
+#include "platform/ui/Widget.h"
 
 namespace platform {
 
@@ -17,6 +19,12 @@ Vec2 Vec2::Normalized() const {
 // ---------------------------------------------------------------- Component
 
 Scene& Component::scene() const { return object_->scene(); }
+
+void Component::ReadConfig(const Config& config) {
+    // Unchecked: the component reads the entry as it likes.
+    for (auto it = config.entry().begin(); it != config.entry().end(); ++it) config.Consume(it.key());
+    Configure(config.entry());
+}
 
 void Component::SetEnabled(bool on) {
     if (enabled_ == on) return;
@@ -57,7 +65,8 @@ bool Component::IsInvoking(const std::string& name) const { return scene().IsSch
 
 // ---------------------------------------------------------------- Object
 
-Object::Object(Scene& scene, std::string name) : scene_(&scene), id_(scene.NextId()), name_(std::move(name)) {
+Object::Object(Scene& scene, std::string name)
+    : scene_(&scene), id_(scene.NextId()), generation_(scene.generation()), name_(std::move(name)) {
     scene.Register(*this);
 }
 
@@ -137,6 +146,23 @@ Object* Object::Find(const std::string& path) const {
     return nullptr;
 }
 
+std::string Object::Path() const {
+    std::string path = name_;
+    for (const Object* o = parent_; o; o = o->parent_) path = o->name_ + "/" + path;
+    return path;
+}
+
+void Object::SetWidget(ui::Widget* w) {
+    widget_ = w;
+    if (w) w->owner = this;
+}
+
+ui::Widget* Object::OwnWidget() const {
+    for (const Object* o = this; o; o = o->parent_)
+        if (o->widget_) return o->widget_;
+    return nullptr;
+}
+
 Component& Object::Attach(std::unique_ptr<Component> c, const std::string& typeName) {
     c->object_ = this;
     c->typeName_ = typeName;
@@ -144,6 +170,7 @@ Component& Object::Attach(std::unique_ptr<Component> c, const std::string& typeN
     components_.push_back(std::move(c));
     scene_->TreeChanged();
     if (scene_->begunForAttach()) {
+        scene_->BindWidgets(ref);
         ref.awoken_ = true;
         ref.Awake();
         if (ref.enabled_ && activeInHierarchy()) ref.OnEnable();

@@ -14,8 +14,13 @@
 
 namespace platform {
 
+class Config;
 class Object;
 class Scene;
+namespace ui {
+class Widget;
+class WidgetTable;
+}  // namespace ui
 
 /// Position, rotation about z (degrees) and uniform scale, relative to the parent object.
 struct Transform {
@@ -63,8 +68,16 @@ public:
     virtual void OnApplicationPause(bool) {}
     /// The app is about to close (the window was closed, or a headless run ended).
     virtual void OnApplicationQuit() {}
-    /// Reads the values configured with the scene for this component (before Awake).
+    /// Reads the values configured with the scene for this component (before Awake) through a
+    /// checked reader: every key of the entry that is not read is an error of the scene file
+    /// (see platform/Config.h). Components written before the reader override Configure below
+    /// instead, and their keys go unchecked.
+    virtual void ReadConfig(const Config& config);
+    /// The older, unchecked way to read the configuration: the whole entry as JSON.
     virtual void Configure(const nlohmann::json&) {}
+    /// The widgets the component uses, filled before Awake (see platform/ui/Binding.h); null
+    /// for a component that uses none.
+    virtual const ui::WidgetTable* widgetTable() const { return nullptr; }
 
     Object& object() const { return *object_; }
     Scene& scene() const;
@@ -104,6 +117,7 @@ private:
     bool started_ = false;
     bool awoken_ = false;
     std::map<std::string, std::function<void(float)>> operations_;
+    std::vector<std::vector<std::string>> widgetPaths_;  ///< per field of widgetTable(); empty: defaults
 };
 
 /// The frame hooks component type T overrides (found at compile time).
@@ -125,6 +139,8 @@ public:
     Object& operator=(const Object&) = delete;
 
     ObjectId id() const { return id_; }
+    /// The generation of ids the object belongs to (one per scene); see platform/Handle.h.
+    uint32_t generation() const { return generation_; }
     const std::string& name() const { return name_; }
     void SetName(std::string n) { name_ = std::move(n); }
     const std::string& tag() const { return tag_; }
@@ -150,6 +166,19 @@ public:
     Object& AddChild(std::string name);
     /// Finds a descendant by name, or a path "A/B/C" below this object.
     Object* Find(const std::string& path) const;
+    /// The path from the root ("Board/Walls").
+    std::string Path() const;
+
+    /// The widget made for this object (from its description's "ui", or placed for it by
+    /// code), or null. It is owned by the interface tree and removed when the object goes;
+    /// buttons inside it call this object's operations first.
+    ui::Widget* widget() const { return widget_; }
+    /// Makes `w` this object's widget and its owner this object (null: none).
+    void SetWidget(ui::Widget* w);
+    /// The nearest widget of this object or of a parent object, or null.
+    ui::Widget* OwnWidget() const;
+    /// The data file the object was described in ("" for objects made by code).
+    const std::string& sourceFile() const { return sourceFile_; }
 
     template <class T, class... Args>
     T& AddComponent(Args&&... args) {
@@ -187,6 +216,9 @@ private:
     void CallActiveChange(bool nowActive);
     Scene* scene_;
     ObjectId id_;
+    uint32_t generation_;
+    ui::Widget* widget_ = nullptr;
+    std::string sourceFile_;
     std::string name_;
     std::string tag_ = "Untagged";
     bool active_ = true;

@@ -1,55 +1,167 @@
 #include "platform/Scene.h"
 
 #include <algorithm>
+#include <set>
 #include <stdexcept>
 
 #include "platform/Body.h"
 #include "platform/Camera.h"
+#include "platform/Config.h"
+#include "platform/Handle.h"
 #include "platform/Log.h"
+#include "platform/SceneFile.h"
+#include "platform/ui/Binding.h"
 #include "platform/ui/Widget.h"
 
 namespace platform {
 
 using nlohmann::json;
 
+namespace {
+/// The scenes that exist, by generation (rarely more than two: the open one and one loading).
+std::vector<Scene*>& LiveScenes() {
+    static std::vector<Scene*> scenes;
+    return scenes;
+}
+uint32_t g_lastGeneration = 0;
+Checks g_defaultChecks = Checks::Log;
+
+/// A name as a JSON pointer token.
+std::string Token(const std::string& name) {
+    std::string out;
+    for (char c : name) {
+        if (c == '~')
+            out += "~0";
+        else if (c == '/')
+            out += "~1";
+        else
+            out += c;
+    }
+    return out;
+}
+
+const std::set<std::string>& SceneKeys() {
+    static const std::set<std::string> keys = {"values", "templates", "uiTemplates", "ui", "objects", "comment",
+                                               scenefile::kSourcesKey};
+    return keys;
+}
+const std::set<std::string>& ObjectKeys() {
+    static const std::set<std::string> keys = {"name", "tag",        "active",   "position", "z",      "rotation",
+                                               "scale", "components", "children", "widget",   "comment"};
+    return keys;
+}
+}  // namespace
+
+Object* ResolveObject(ObjectId id, uint32_t generation, bool evenDestroyed) {
+    Scene* s = Scene::OfGeneration(generation);
+    if (!s) return nullptr;
+    Object* o = s->FindById(id);
+    return o && (evenDestroyed || !o->destroyed()) ? o : nullptr;
+}
+
+Scene* Scene::OfGeneration(uint32_t generation) {
+    for (Scene* s : LiveScenes())
+        if (s->generation_ == generation) return s;
+    return nullptr;
+}
+
+void Scene::SetDefaultChecks(Checks checks) { g_defaultChecks = checks; }
+Checks Scene::DefaultChecks() { return g_defaultChecks; }
+
 Scene::Scene(std::string name)
-    : name_(std::move(name)), ui_(std::make_unique<ui::Widget>()), physics_(std::make_unique<PhysicsWorld>()) {
+    : name_(std::move(name)), generation_(++g_lastGeneration), checks_(g_defaultChecks),
+      ui_(std::make_unique<ui::Widget>()), physics_(std::make_unique<PhysicsWorld>()) {
     ui_->name = "Canvas";
     ui_->anchorMin = {0, 0};
     ui_->anchorMax = {1, 1};
+    LiveScenes().push_back(this);
 }
 
 Scene::~Scene() {
     if (!unloaded_) Unload();
+    // Handles to this scene's objects read as empty from here on.
+    std::erase(LiveScenes(), this);
     // Objects go before the physics world they may refer to.
     roots_.clear();
     byId_.clear();
 }
 
-void Scene::Register(Object& o) { byId_[o.id()] = &o; }
-void Scene::Unregister(Object& o) { byId_.erase(o.id()); }
-
-namespace {
-Vec2 ReadVec2(const json& j, Vec2 fallback) {
-    if (j.is_array() && j.size() >= 2) return {j[0].get<float>(), j[1].get<float>()};
-    return fallback;
+void Scene::Register(Object& o) {
+    if (byId_.size() <= o.id()) byId_.resize(static_cast<size_t>(o.id()) + 1, nullptr);
+    byId_[o.id()] = &o;
 }
-}  // namespace
+void Scene::Unregister(Object& o) {
+    if (o.id() < byId_.size()) byId_[o.id()] = nullptr;
+}
+
+// ---------------------------------------------------------------- checks
+
+std::string Scene::FileAt(const std::string& pointer) const {
+    std::string f = scenefile::SourceOf(sources_, pointer);
+    return f.empty() ? "scenes/" + name_ + ".json" : f;
+}
+
+std::string Scene::Where(const Object& o) const {
+    return (o.sourceFile().empty() ? file() : o.sourceFile()) + ": object \"" + o.Path() + "\"";
+}
+
+void Scene::Report(const Component& c, const std::string& what) {
+    const std::string type = c.typeName().empty() ? std::string("(made by code)") : c.typeName();
+    Report(std::string(), Where(c.object()) + ", component " + type + ": " + what);
+}
+
+void Scene::Report(const std::string& file, const std::string& what) {
+    // `what` already starts with the file when it came through Where().
+    std::string line = file.empty() ? what : file + ": " + what;
+    switch (checks_) {
+        case Checks::Log: Log::Write(line); break;
+        case Checks::Throw: throw std::runtime_error(line);
+        case Checks::Collect: problems_.push_back(std::move(line)); break;
+    }
+}
 
 void Scene::Build(const json& d) {
+    if (!d.is_object()) throw std::runtime_error(file() + ": a scene description must be a JSON object");
+    if (auto src = d.find(scenefile::kSourcesKey); src != d.end()) sources_[scenefile::kSourcesKey] = *src;
     try {
+        for (auto it = d.begin(); it != d.end(); ++it)
+            if (!SceneKeys().count(it.key())) throw std::runtime_error(file() + ": key '" + it.key() + "': unknown");
         if (d.contains("values")) values_ = d.at("values");
         if (d.contains("templates")) templates_ = d.at("templates");
         if (d.contains("uiTemplates")) widgetTemplates_ = d.at("uiTemplates");
+        if (!templates_.is_object()) throw std::runtime_error(file() + ": key 'templates': expected {\"name\": object}");
+        if (!widgetTemplates_.is_object())
+            throw std::runtime_error(file() + ": key 'uiTemplates': expected {\"name\": widget}");
         if (d.contains("ui")) {
-            ui_ = ui::Widget::FromJson(d.at("ui"));
+            try {
+                ui_ = ui::Widget::FromJson(d.at("ui"));
+            } catch (const std::runtime_error& e) {
+                throw std::runtime_error(FileAt("/ui") + ": " + e.what());
+            }
             if (ui_->name.empty()) ui_->name = "Canvas";
         }
-        if (d.contains("objects"))
-            for (const auto& o : d.at("objects")) BuildTree(o, nullptr);
+        if (d.contains("objects")) {
+            const json& objects = d.at("objects");
+            if (!objects.is_array()) throw std::runtime_error(file() + ": key 'objects': expected a list of objects");
+            for (size_t i = 0; i < objects.size(); ++i) BuildTree(objects[i], nullptr, "/objects/" + std::to_string(i));
+        }
+        ResolveOwners(*ui_);
     } catch (const json::exception& e) {
-        throw std::runtime_error("scene " + name_ + ": " + e.what());
+        throw std::runtime_error(file() + ": " + e.what());
     }
+}
+
+void Scene::ResolveOwners(ui::Widget& w) {
+    if (!w.ownerPath.empty()) {
+        Object* o = Find(w.ownerPath);
+        if (!o) {
+            Report(file(), "widget \"" + w.Path() + "\": key 'owner': no object \"" + w.ownerPath + "\"");
+        } else {
+            w.owner = o;
+            w.ownerPath.clear();
+        }
+    }
+    for (auto& ch : w.children) ResolveOwners(*ch);
 }
 
 void Scene::Begin() {
@@ -60,12 +172,17 @@ void Scene::Begin() {
     ForEachObject([&](Object& o) {
         for (auto& c : o.components()) all.push_back(c.get());
     });
+    for (auto* c : all) BindWidgets(*c);
     for (auto* c : all) {
         c->awoken_ = true;
         c->Awake();
     }
     for (auto* c : all)
         if (c->ActiveAndEnabled()) c->OnEnable();
+}
+
+void Scene::BindWidgets(Component& c) {
+    if (const ui::WidgetTable* table = c.widgetTable()) table->Bind(c, c.widgetPaths_);
 }
 
 Object& Scene::CreateObject(std::string name, Object* parent) {
@@ -82,7 +199,7 @@ Object& Scene::CreateObject(std::string name, Object* parent) {
 }
 
 Object& Scene::CreateFromJson(const json& desc, Object* parent) {
-    Object& o = BuildTree(desc, parent);
+    Object& o = BuildTree(desc, parent, "");
     if (begun_) WakeSubtree(o);
     return o;
 }
@@ -95,6 +212,7 @@ void Scene::WakeSubtree(Object& root) {
         for (auto& ch : x.children()) collect(*ch);
     };
     collect(root);
+    for (auto* c : all) BindWidgets(*c);
     for (auto* c : all) {
         c->awoken_ = true;
         c->Awake();
@@ -103,51 +221,123 @@ void Scene::WakeSubtree(Object& root) {
         if (c->ActiveAndEnabled()) c->OnEnable();
 }
 
-Object& Scene::BuildTree(const json& desc, Object* parent) {
-    std::string objName = desc.value("name", "Object");
-    Object& o = CreateObject(objName, parent);
-    o.SetTag(desc.value("tag", "Untagged"));
-    o.active_ = desc.value("active", true);
-    Vec2 p = ReadVec2(desc.value("position", json()), {0, 0});
-    o.local_.x = p.x;
-    o.local_.y = p.y;
-    o.local_.z = desc.value("z", 0.f);
-    o.local_.rotation = desc.value("rotation", 0.f);
-    o.local_.scale = desc.value("scale", 1.f);
-    if (desc.contains("components")) {
-        for (const auto& cd : desc.at("components")) {
-            std::string type = cd.value("type", "");
-            auto c = ComponentRegistry::Create(type);
-            if (!c)
-                throw std::runtime_error("scene " + name_ + ": object \"" + objName + "\" has an unknown component type \"" +
-                                         type + "\"");
-            try {
-                c->Configure(cd);
-                // Every component of a scene file may start switched off.
-                if (auto on = cd.find("enabled"); on != cd.end()) {
-                    if (!on->is_boolean()) throw std::runtime_error("key 'enabled': expected true or false, got " + on->dump());
-                    c->enabled_ = on->get<bool>();
-                }
-            } catch (const std::exception& e) {
-                throw std::runtime_error("scene " + name_ + ": object \"" + objName + "\", component " + type + ": " +
-                                         e.what());
-            }
-            // Not Attach(): components of a description wake together once the whole tree exists.
-            c->object_ = &o;
-            c->typeName_ = type;
-            o.components_.push_back(std::move(c));
-            TreeChanged();
-        }
+Object& Scene::BuildTree(const json& desc, Object* parent, const std::string& pointer, ui::Widget* widgetParent) {
+    const std::string file = pointer.empty() ? (parent ? parent->sourceFile() : this->file()) : FileAt(pointer);
+    if (!desc.is_object()) throw std::runtime_error(file + ": an object description must be a JSON object");
+    std::string objName = "Object";
+    if (auto n = desc.find("name"); n != desc.end()) {
+        if (!n->is_string()) throw std::runtime_error(file + ": object: key 'name': expected a text, got " + n->dump());
+        objName = n->get<std::string>();
     }
-    if (desc.contains("children"))
-        for (const auto& ch : desc.at("children")) BuildTree(ch, &o);
+    Object& o = CreateObject(objName, parent);
+    o.sourceFile_ = file;
+    auto fail = [&](const std::string& key, const std::string& what) {
+        throw std::runtime_error(Where(o) + ": key '" + key + "': " + what);
+    };
+    for (auto it = desc.begin(); it != desc.end(); ++it)
+        if (!ObjectKeys().count(it.key())) fail(it.key(), "unknown");
+    // The object's own keys, through the same checked reader as a component's.
+    Config keys(desc);
+    try {
+        std::string tag = "Untagged";
+        keys.Read("tag", tag);
+        o.SetTag(tag);
+        keys.Read("active", o.active_);
+        Vec2 p{0, 0};
+        keys.Read("position", p);
+        o.local_.x = p.x;
+        o.local_.y = p.y;
+        keys.Read("z", o.local_.z);
+        keys.Read("rotation", o.local_.rotation);
+        keys.Read("scale", o.local_.scale);
+    } catch (const std::runtime_error& e) {
+        throw std::runtime_error(Where(o) + ": " + e.what());
+    }
+    if (auto w = desc.find("widget"); w != desc.end()) PlaceWidget(o, *w, pointer.empty() ? "" : pointer + "/widget", widgetParent);
+    if (auto comps = desc.find("components"); comps != desc.end()) {
+        if (!comps->is_array()) fail("components", "expected a list of components");
+        for (size_t i = 0; i < comps->size(); ++i)
+            BuildComponent(o, (*comps)[i], pointer.empty() ? "" : pointer + "/components/" + std::to_string(i));
+    }
+    if (auto children = desc.find("children"); children != desc.end()) {
+        if (!children->is_array()) fail("children", "expected a list of objects");
+        for (size_t i = 0; i < children->size(); ++i)
+            BuildTree((*children)[i], &o, pointer.empty() ? "" : pointer + "/children/" + std::to_string(i));
+    }
     return o;
 }
 
-Object& Scene::Instantiate(const std::string& templateName, Object* parent) {
+void Scene::BuildComponent(Object& o, const json& cd, const std::string& pointer) {
+    const std::string where = (pointer.empty() ? Where(o) : FileAt(pointer) + ": object \"" + o.Path() + "\"");
+    if (!cd.is_object()) throw std::runtime_error(where + ": a component must be a JSON object");
+    auto typeIt = cd.find("type");
+    if (typeIt == cd.end() || !typeIt->is_string())
+        throw std::runtime_error(where + ": a component needs its \"type\" as a text");
+    const std::string type = typeIt->get<std::string>();
+    auto c = ComponentRegistry::Create(type);
+    if (!c) throw std::runtime_error(where + ": key 'type': unknown component type \"" + type + "\"");
+    c->object_ = &o;
+    c->typeName_ = type;
+    try {
+        Config config(cd);
+        config.Consume("type");
+        // Every component of a scene file may start switched off.
+        config.Read("enabled", c->enabled_);
+        if (const ui::WidgetTable* table = c->widgetTable()) {
+            config.Consume("widgets");
+            if (auto w = cd.find("widgets"); w != cd.end()) c->widgetPaths_ = table->ReadPaths(*w);
+        }
+        c->ReadConfig(config);
+        for (const auto& key : config.Unread()) config.Fail(key, "unknown");
+    } catch (const std::exception& e) {
+        const std::string line = where + ", component " + type + ": " + e.what();
+        if (checks_ != Checks::Collect) throw std::runtime_error(line);
+        problems_.push_back(line);
+    }
+    // Not Attach(): components of a description wake together once the whole tree exists.
+    o.components_.push_back(std::move(c));
+    TreeChanged();
+}
+
+void Scene::PlaceWidget(Object& o, const json& spec, const std::string& pointer, ui::Widget* widgetParent) {
+    const std::string where = Where(o) + ": key 'widget'";
+    if (!spec.is_object()) throw std::runtime_error(where + ": expected {\"template\": name} or {\"desc\": widget}");
+    for (auto it = spec.begin(); it != spec.end(); ++it)
+        if (it.key() != "template" && it.key() != "desc" && it.key() != "under" && it.key() != "comment")
+            throw std::runtime_error(where + "." + it.key() + ": unknown (template, desc, under)");
+    ui::Widget* under = widgetParent;
+    if (auto u = spec.find("under"); u != spec.end()) {
+        if (!u->is_string()) throw std::runtime_error(where + ".under: expected a widget path");
+        under = Widget(u->get<std::string>());
+        if (!under) throw std::runtime_error(where + ".under: no widget \"" + u->get<std::string>() + "\"");
+    }
+    if (!under && o.parent()) under = o.parent()->OwnWidget();
+    if (!under) under = ui_.get();
+    const auto t = spec.find("template");
+    const auto d = spec.find("desc");
+    if ((t == spec.end()) == (d == spec.end())) throw std::runtime_error(where + ": give either \"template\" or \"desc\"");
+    std::unique_ptr<ui::Widget> w;
+    try {
+        if (t != spec.end()) {
+            if (!t->is_string() || !widgetTemplates_.contains(t->get<std::string>()))
+                throw std::runtime_error("no widget template " + t->dump());
+            w = ui::Widget::FromJson(widgetTemplates_.at(t->get<std::string>()));
+        } else {
+            w = ui::Widget::FromJson(*d);
+        }
+    } catch (const std::runtime_error& e) {
+        throw std::runtime_error((pointer.empty() ? Where(o) : FileAt(pointer) + ": object \"" + o.Path() + "\"") +
+                                 ": key 'widget': " + e.what());
+    }
+    o.SetWidget(&under->AddChild(std::move(w)));
+}
+
+Object& Scene::Instantiate(const std::string& templateName, Object* parent, ui::Widget* widgetParent) {
     if (!templates_.contains(templateName))
-        throw std::runtime_error("scene " + name_ + ": no template \"" + templateName + "\"");
-    return CreateFromJson(templates_.at(templateName), parent);
+        throw std::runtime_error(file() + ": no template \"" + templateName + "\"");
+    Object& o = BuildTree(templates_.at(templateName), parent, "/templates/" + Token(templateName), widgetParent);
+    if (begun_) WakeSubtree(o);
+    return o;
 }
 
 bool Scene::HasTemplate(const std::string& templateName) const { return templates_.contains(templateName); }
@@ -175,10 +365,7 @@ std::vector<Object*> Scene::FindWithTag(const std::string& tag) const {
     return out;
 }
 
-Object* Scene::FindById(ObjectId id) const {
-    auto it = byId_.find(id);
-    return it == byId_.end() ? nullptr : it->second;
-}
+Object* Scene::FindById(ObjectId id) const { return id < byId_.size() ? byId_[id] : nullptr; }
 
 double Scene::Value(const std::string& key, double fallback) const {
     auto it = values_.find(key);
@@ -194,36 +381,125 @@ std::string Scene::TextValue(const std::string& key, const std::string& fallback
 
 ui::Widget* Scene::Widget(const std::string& path) const { return ui_->Find(path); }
 
-ui::Widget& Scene::InstantiateWidget(const std::string& templateName, ui::Widget& parent) {
+ui::Widget& Scene::InstantiateWidget(const std::string& templateName, ui::Widget& parent, Object* owner) {
     if (!widgetTemplates_.contains(templateName))
-        throw std::runtime_error("scene " + name_ + ": no widget template \"" + templateName + "\"");
-    return parent.AddChild(ui::Widget::FromJson(widgetTemplates_.at(templateName)));
+        throw std::runtime_error(file() + ": no widget template \"" + templateName + "\"");
+    ui::Widget& w = parent.AddChild(ui::Widget::FromJson(widgetTemplates_.at(templateName)));
+    if (owner) owner->SetWidget(&w);
+    return w;
 }
 
-bool Scene::CallOperation(const std::string& binding, float arg) {
-    if (binding.empty()) return false;
-    std::string type, op = binding;
+bool Scene::HasWidgetTemplate(const std::string& templateName) const { return widgetTemplates_.contains(templateName); }
+
+ui::Widget* Scene::FindWidgetFor(const Object& o, const std::string& path) const {
+    if (ui::Widget* own = o.OwnWidget()) {
+        if (own->name == path) return own;
+        if (ui::Widget* w = own->Find(path)) return w;
+    }
+    return ui_->Find(path);
+}
+
+namespace {
+void SplitBinding(const std::string& binding, std::string& type, std::string& op) {
+    type.clear();
+    op = binding;
     if (auto dot = binding.find('.'); dot != std::string::npos) {
         type = binding.substr(0, dot);
         op = binding.substr(dot + 1);
     }
+}
+Component* OperationOn(const Object& o, const std::string& type, const std::string& op) {
+    for (auto& c : o.components())
+        if ((type.empty() || c->typeName() == type) && c->HasOperation(op)) return c.get();
+    return nullptr;
+}
+}  // namespace
+
+Component* Scene::FindOperation(const std::string& binding, const ui::Widget* from) const {
+    if (binding.empty()) return nullptr;
+    std::string type, op;
+    SplitBinding(binding, type, op);
+    // The widget's own object and its parents first.
+    if (from)
+        for (const Object* o = from->OwnerObject(); o; o = o->parent())
+            if (Component* c = OperationOn(*o, type, op)) return c;
     Component* target = nullptr;
     ForEachObject([&](Object& o) {
-        if (target || o.destroyed()) return;
-        for (auto& c : o.components())
-            if ((type.empty() || c->typeName() == type) && c->HasOperation(op)) {
-                target = c.get();
-                return;
-            }
+        if (!target && !o.destroyed()) target = OperationOn(o, type, op);
     });
+    return target;
+}
+
+bool Scene::CallOperation(const std::string& binding, float arg, const ui::Widget* from) {
+    if (binding.empty()) return false;
+    Component* target = FindOperation(binding, from);
     if (!target) {
         Log::Write("No operation " + binding + " in scene " + name_);
         return false;
     }
+    std::string type, op;
+    SplitBinding(binding, type, op);
     return target->Call(op, arg);
 }
 
+void Scene::Click(ui::Widget& button) {
+    auto handler = button.clickHandler;
+    const std::string op = button.onClick;
+    ui::Widget from;  // the handler may remove the button
+    from.owner = Handle<Object>(button.OwnerObject());
+    if (handler) handler();
+    if (!op.empty()) CallOperation(op, 0, &from);
+}
+
+void Scene::CheckBindings(bool withTemplates) {
+    // Instances of the object templates answer for the operations their components register.
+    std::vector<Object*> probes;
+    if (withTemplates)
+        for (auto it = templates_.begin(); it != templates_.end(); ++it) {
+            try {
+                probes.push_back(&Instantiate(it.key()));
+            } catch (const std::exception& e) {
+                Report(FileAt("/templates/" + Token(it.key())), std::string("template \"") + it.key() + "\": " + e.what());
+            }
+        }
+    auto known = [&](const std::string& binding) -> bool {
+        if (FindOperation(binding)) return true;
+        std::string type, op;
+        SplitBinding(binding, type, op);
+        // A destroyed probe still counts: the template's instances will have the operation.
+        for (Object* p : probes) {
+            bool found = false;
+            std::function<void(const Object&)> look = [&](const Object& o) {
+                if (!found && OperationOn(o, type, op)) found = true;
+                for (auto& ch : o.children()) look(*ch);
+            };
+            look(*p);
+            if (found) return true;
+        }
+        return false;
+    };
+    std::function<void(const ui::Widget&, const std::string&)> walk = [&](const ui::Widget& w, const std::string& file) {
+        for (const std::string* b : {&w.onClick, &w.onValueChanged})
+            if (!b->empty() && !known(*b))
+                Report(file, "widget \"" + w.Path() + "\": \"" + *b + "\" is no operation of any component");
+        for (auto& ch : w.children) walk(*ch, file);
+    };
+    walk(*ui_, file());
+    for (auto it = widgetTemplates_.begin(); it != widgetTemplates_.end(); ++it) {
+        try {
+            auto w = ui::Widget::FromJson(it.value());
+            walk(*w, FileAt("/uiTemplates/" + Token(it.key())));
+        } catch (const std::exception& e) {
+            Report(FileAt("/uiTemplates/" + Token(it.key())), std::string("widget template \"") + it.key() + "\": " + e.what());
+        }
+    }
+    for (Object* p : probes) p->Destroy();
+    FlushDestroyed();
+}
+
 void Scene::Schedule(Component& target, const std::string& op, float seconds, float period) {
+    if (!target.HasOperation(op))
+        Report(target, "a delayed call of \"" + op + "\", which is no operation of this component");
     DelayedCall c;
     c.object = target.object().id();
     c.target = &target;
@@ -407,6 +683,11 @@ void Scene::FlushDestroyed() {
             c->OnDestroy();
         }
         std::erase_if(calls_, [&](const DelayedCall& c) { return c.object == o.id(); });
+        // The widget made for the object goes with it.
+        if (ui::Widget* w = o.widget()) {
+            o.SetWidget(nullptr);
+            if (w->parent) w->parent->RemoveChild(*w);
+        }
     };
     auto sweep = [&](std::vector<std::unique_ptr<Object>>& list) {
         for (auto& o : list) {

@@ -28,8 +28,24 @@ struct DelayedCall {
     double period = -1;   ///< > 0 for repeating calls
 };
 
+/// What a scene does with a fault of its data found after loading (a widget a component names
+/// that is not there, a binding or a delayed call to an operation nobody has): in play it is
+/// logged and the game goes on; in tests it is an error (thrown); the validator collects them.
+/// A fault of the configuration itself (an unknown key, a wrong kind, an unknown component
+/// type) is always an error, except that the validator collects it too.
+enum class Checks { Log, Throw, Collect };
+
 /// A loaded scene: the object tree, the widget tree, the configured values, the templates,
 /// its physics world and its pending delayed calls. Built from data/scenes/NAME.json.
+///
+/// Scene file keys: "values", "templates" (object descriptions by name), "uiTemplates" (widget
+/// descriptions by name), "ui" (the widget tree), "objects", "comment". An object: "name",
+/// "tag", "active", "position" [x, y], "z", "rotation", "scale", "components" (each with its
+/// "type", "enabled" and its own keys), "children", "comment", and "widget": the widget made for
+/// the object, {"template": "CardUi"} or {"desc": {...}}, placed under "under" (a widget path;
+/// default: the widget of the nearest parent object that has one, else the canvas). A widget
+/// made for an object is owned by it: its buttons reach that object's operations first, and it
+/// goes when the object goes. Any other key is an error naming the file and the key.
 class Scene {
 public:
     explicit Scene(std::string name);
@@ -38,7 +54,31 @@ public:
     Scene& operator=(const Scene&) = delete;
 
     const std::string& name() const { return name_; }
+    /// The generation of object ids of this scene (see platform/Handle.h).
+    uint32_t generation() const { return generation_; }
 
+    // ---- checks of the scene's data
+    /// How scenes made from now on treat faults of their data (tests: Throw; play: Log).
+    static void SetDefaultChecks(Checks checks);
+    static Checks DefaultChecks();
+    void SetChecks(Checks checks) { checks_ = checks; }
+    Checks checks() const { return checks_; }
+    /// Reports a fault of the data: "FILE: object "PATH", component TYPE: WHAT".
+    void Report(const Component& c, const std::string& what);
+    /// Reports a fault of the data of `file` (the scene's own file when empty).
+    void Report(const std::string& file, const std::string& what);
+    /// The faults collected so far (Checks::Collect).
+    const std::vector<std::string>& problems() const { return problems_; }
+    /// The file the description's part at a JSON pointer came from (the scene's own file for
+    /// a description without a record of its includes).
+    std::string FileAt(const std::string& pointer) const;
+    /// The scene's own file ("scenes/NAME.json").
+    std::string file() const { return FileAt(""); }
+    /// Looks through the interface for bindings that reach no operation: every button and slider
+    /// of the tree and of the widget templates must name an operation that some component of
+    /// the scene (or of an object template, when `templates` is given, instantiated to find out)
+    /// has. Reports each one. Run after Begin().
+    void CheckBindings(bool templates);
     /// Builds objects, widgets and templates from a scene description (the JSON of a scene
     /// file). Components are configured but not yet awake; call Begin() for that.
     void Build(const nlohmann::json& description);
@@ -50,11 +90,14 @@ public:
     /// Creates an object tree from an object description under parent (or at the root).
     Object& CreateFromJson(const nlohmann::json& desc, Object* parent = nullptr);
     /// Copies a configured template under a parent; the copy is awake and enabled when returned.
-    Object& Instantiate(const std::string& templateName, Object* parent = nullptr);
+    /// Its widget (a template's "widget") goes under `widgetParent` when one is given.
+    Object& Instantiate(const std::string& templateName, Object* parent = nullptr, ui::Widget* widgetParent = nullptr);
+    const nlohmann::json& templates() const { return templates_; }
     bool HasTemplate(const std::string& templateName) const;
     /// First object with this name anywhere (or a path "A/B" from the root).
     Object* Find(const std::string& nameOrPath) const;
     std::vector<Object*> FindWithTag(const std::string& tag) const;
+    /// The object of this id while it exists (destroyed or not, until it is freed).
     Object* FindById(ObjectId id) const;
     template <class T>
     T* FindComponent() const {
@@ -90,11 +133,26 @@ public:
     ui::Widget& ui() const { return *ui_; }
     /// A widget by path from the root ("Panel/StartButton") or by unique name.
     ui::Widget* Widget(const std::string& path) const;
-    /// Copies a widget template under a parent widget.
-    ui::Widget& InstantiateWidget(const std::string& templateName, ui::Widget& parent);
+    /// Copies a widget template under a parent widget; with an owner, the copy is that object's
+    /// widget (see Object::widget()).
+    ui::Widget& InstantiateWidget(const std::string& templateName, ui::Widget& parent, Object* owner = nullptr);
+    bool HasWidgetTemplate(const std::string& templateName) const;
+    /// A widget for a component of `o`: below the widget of `o` (or of its nearest parent
+    /// object with one) first, then from the canvas.
+    ui::Widget* FindWidgetFor(const Object& o, const std::string& path) const;
+    /// Fills a component's widget fields from its table (done before its Awake).
+    void BindWidgets(Component& c);
 
     // ---- operations by name ("Type.Operation" or "Operation"), for buttons and scripts
-    bool CallOperation(const std::string& binding, float arg = 0.f);
+    /// Calls the operation on the first component that has it. With `from`, the widget whose
+    /// binding this is, the object owning it (or the nearest parent widget's owner) and then
+    /// that object's parents are asked first, so forty cards made from one template each reach
+    /// their own object; the whole scene is the fallback.
+    bool CallOperation(const std::string& binding, float arg = 0.f, const ui::Widget* from = nullptr);
+    /// The component a binding would call now (null when there is none).
+    Component* FindOperation(const std::string& binding, const ui::Widget* from = nullptr) const;
+    /// Presses a button as the pointer would: its click handler, then its binding from it.
+    void Click(ui::Widget& button);
 
     // ---- delayed calls (game time)
     void Schedule(Component& target, const std::string& op, float seconds, float period = -1);
@@ -107,6 +165,8 @@ public:
     /// Runs the calls that are due at game time `now`.
     void RunDueCalls(double now);
     size_t PendingCalls() const { return calls_.size(); }
+    /// Game time at which the next delayed call is due (a huge value when none is pending).
+    double NextDue() const { double t = 1e300; for (const auto& c : calls_) t = c.due < t ? c.due : t; return t; }
 
     PhysicsWorld& physics() { return *physics_; }
 
@@ -134,6 +194,8 @@ public:
     void MarkDestroyed() { hasDestroyed_ = true; }
     void Register(Object& o);
     void Unregister(Object& o);
+    /// The scene of a generation while it exists.
+    static Scene* OfGeneration(uint32_t generation);
 
 private:
     template <class F>
@@ -150,11 +212,21 @@ private:
     /// changed that).
     template <class F>
     void ForEachLive(const std::vector<Component*>& list, uint8_t hook, F&& f, bool recheck);
-    Object& BuildTree(const nlohmann::json& desc, Object* parent);
+    Object& BuildTree(const nlohmann::json& desc, Object* parent, const std::string& pointer,
+                      ui::Widget* widgetParent = nullptr);
+    void BuildComponent(Object& o, const nlohmann::json& cd, const std::string& pointer);
+    void PlaceWidget(Object& o, const nlohmann::json& spec, const std::string& pointer, ui::Widget* widgetParent);
+    void ResolveOwners(ui::Widget& w);
     void WakeSubtree(Object& root);
+    /// "FILE: object "PATH"" for messages.
+    std::string Where(const Object& o) const;
     std::string name_;
+    uint32_t generation_;
+    Checks checks_;
+    std::vector<std::string> problems_;
+    nlohmann::json sources_ = nlohmann::json::object();  ///< {"$sources": [...]} of the description
     std::vector<std::unique_ptr<Object>> roots_;
-    std::map<ObjectId, Object*> byId_;
+    std::vector<Object*> byId_;  ///< by id; ids count up from 1 and are never reused
     nlohmann::json values_ = nlohmann::json::object();
     nlohmann::json templates_ = nlohmann::json::object();
     nlohmann::json widgetTemplates_ = nlohmann::json::object();

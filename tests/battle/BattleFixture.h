@@ -1,6 +1,6 @@
 #pragma once
-// Opens the battle scene on the headless engine with two armies from the store, and steps it
-// frame by frame. Shared by the battle tests.
+// Opens the battle scene on the headless engine with two armies from the store; taps, reads
+// and steps it through the shared scene fixture. Shared by the battle tests.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -18,6 +18,7 @@
 #include "platform/Random.h"
 #include "platform/Services.h"
 #include "platform/ui/Widget.h"
+#include "SceneFixture.h"
 
 namespace battle::testing {
 
@@ -34,14 +35,10 @@ struct Stack {
 };
 using Army = std::array<Stack, 3>;
 
-class BattleFixture : public ::testing::Test {
+class BattleFixture : public rpgtest::SceneFixture {
 protected:
-    static constexpr float kFrame = 1.f / 60.f;
-
     void SetUp() override {
-        platform::Log::SetMuted(true);
-        platform::Log::Clear();
-        platform::Random::Seed(7);
+        SceneFixture::SetUp();
         core::Catalogues::Load(engine.dataDir);
         store().ResetToDefaults();
         engine.vibrator = std::make_unique<RecordingVibrator>();
@@ -67,7 +64,7 @@ protected:
 
     /// Opens "matchScene" from its file. Nothing has started yet: the first frame starts it.
     platform::Scene& Open() {
-        platform::Scene& s = engine.OpenScene("matchScene", engine.ReadSceneFile("matchScene"));
+        platform::Scene& s = SceneFixture::Open("matchScene");
         match = s.FindComponent<Match>();
         ui = s.FindComponent<UiManager>();
         return s;
@@ -80,48 +77,13 @@ protected:
         return s;
     }
 
-    void Frame() { engine.Frame(kFrame); }
-    /// Runs whole frames covering `seconds` of real time.
-    void Advance(float seconds) {
-        const int frames = static_cast<int>(seconds / kFrame + 0.5f);
-        for (int i = 0; i < frames; ++i) Frame();
-    }
-
-    /// Presses and releases the pointer on the centre of a widget.
-    void Tap(const std::string& name) {
-        platform::ui::Widget* w = W(name);
-        ASSERT_NE(w, nullptr) << name;
-        platform::ui::Canvas::Layout(engine.scene()->ui());
-        ASSERT_TRUE(w->VisibleInTree()) << name << " is hidden";
-        const platform::Vec2 p = w->rect.Centre();
-        engine.input.SetPointer(p, true);
-        Frame();
-        engine.input.SetPointer(p, false);
-        Frame();
-    }
-
-    /// A widget by unique name, or "Name/Child/..." below the first widget of that name.
-    platform::ui::Widget* W(const std::string& path) const {
-        auto slash = path.find('/');
-        platform::ui::Widget* w = engine.scene()->Widget(path.substr(0, slash));
-        if (!w || slash == std::string::npos) return w;
-        return w->Find(path.substr(slash + 1));
-    }
-    /// The text of a widget, or "<missing NAME>".
-    std::string Text(const std::string& name) const {
-        auto* w = W(name);
-        return w ? w->text : "<missing " + name + ">";
-    }
-    bool Shown(const std::string& name) const {
-        auto* w = W(name);
-        return w && w->VisibleInTree();
-    }
+    /// A widget by unique name, or "Name/Child/..." (the battle tests' short name for Find).
+    platform::ui::Widget* W(const std::string& path) const { return Find(path); }
 
     PawnStats& Pawn(int globalNumber) const { return *match->AllPawnStats[static_cast<size_t>(globalNumber)]; }
     TempStats& Health(int globalNumber) const { return *match->tempStats[static_cast<size_t>(globalNumber)]; }
     const RecordingVibrator& vibrator() const { return static_cast<const RecordingVibrator&>(*engine.vibrator); }
 
-    platform::Engine engine;
     Match* match = nullptr;
     UiManager* ui = nullptr;
 };

@@ -40,6 +40,8 @@
 //   align          "left" | "center" ("centre") | "right"   "center"
 //   interactable   bool     true      buttons, sliders, input fields
 //   onClick        string             operation binding "Type.Operation" or "Operation"
+//   owner          string             path of the object whose operations this widget's and its
+//                                     children's bindings reach first ("PlayerPawn2")
 //   value, min, max  numbers 0, 0, 1  sliders (value clamped into [min, max]; min <= max)
 //   wholeNumbers   bool     false     sliders snap to whole numbers
 //   onValueChanged string             operation binding called with the new value
@@ -72,6 +74,8 @@
 #include <set>
 #include <stdexcept>
 #include <unordered_map>
+
+#include "platform/Audio.h"
 
 namespace platform::ui {
 
@@ -197,7 +201,7 @@ const std::set<std::string>& KnownKeys() {
         "size", "color", "picture", "fill", "radius", "outline", "opacity", "blocks", "text",
         "fontSize", "bold", "align", "interactable", "onClick", "value", "min", "max",
         "wholeNumbers", "onValueChanged", "placeholder", "cell", "spacing", "columns", "scroll",
-        "children"};
+        "owner", "children"};
     return keys;
 }
 
@@ -273,6 +277,10 @@ std::unique_ptr<Widget> BuildFromJson(const nlohmann::json& j, const std::string
     // ---- buttons, sliders, inputs
     if (j.contains("interactable")) w->interactable = ReadBool(j, "interactable", ctx);
     if (j.contains("onClick")) w->onClick = ReadString(j, "onClick", ctx);
+    if (j.contains("owner")) {
+        w->ownerPath = ReadString(j, "owner", ctx);
+        if (w->ownerPath.empty()) ctx.Fail("owner", "expected the path of an object");
+    }
     if (j.contains("min")) w->minValue = ReadFloat(j, "min", ctx);
     if (j.contains("max")) w->maxValue = ReadFloat(j, "max", ctx);
     if (w->minValue > w->maxValue) ctx.Fail("min", "min is greater than max");
@@ -434,14 +442,18 @@ float ClampSnap(const Widget& s, float v) {
 /// Sets a slider from the pointer's x; runs valueHandler (in SetValue) and then
 /// invoke(onValueChanged) when the value changed. Nothing of the slider is touched after its
 /// handler ran (it may destroy the slider).
-void DriveSlider(Widget& s, Vec2 p, const std::function<void(const std::string&, float)>& invoke) {
+void DriveSlider(Widget& s, Vec2 p, const Canvas::Invoke& invoke) {
     if (!s.interactable) return;
     float t = s.rect.w > 0 ? std::clamp((p.x - s.rect.x) / s.rect.w, 0.f, 1.f) : 0.f;
     float v = ClampSnap(s, s.minValue + t * (s.maxValue - s.minValue));
     if (v == s.value) return;
     std::string op = s.onValueChanged;
+    // The slider itself may go in its handler: the binding is called from a stand-in that
+    // keeps its owner.
+    Widget from;
+    from.owner = s.owner.get() ? s.owner : Handle<Object>(s.OwnerObject());
     s.SetValue(v);
-    if (!op.empty() && invoke) invoke(op, v);
+    if (!op.empty() && invoke) invoke(from, op, v);
 }
 
 void JoystickFromPointer(Widget& j, Vec2 p) {
@@ -596,6 +608,8 @@ void CopyInto(const Widget& s, Widget& d) {
     d.interactable = s.interactable;
     d.pressed = false;
     d.onClick = s.onClick;
+    d.owner = s.owner;
+    d.ownerPath = s.ownerPath;
     d.clickHandler = s.clickHandler;
     d.value = s.value;
     d.minValue = s.minValue;
@@ -647,6 +661,15 @@ Widget::~Widget() {
     // A root going away ends the press kept for it.
     auto& presses = Presses();
     if (!presses.empty()) presses.erase(id);
+    // The object this widget was made for no longer has it.
+    if (owner.id() != 0)
+        if (Object* o = ResolveObject(owner.id(), owner.generation(), true); o && o->widget() == this) o->SetWidget(nullptr);
+}
+
+Object* Widget::OwnerObject() const {
+    for (const Widget* w = this; w; w = w->parent)
+        if (Object* o = w->owner.get()) return o;
+    return nullptr;
 }
 
 void Widget::SetValue(float v) {
@@ -849,6 +872,12 @@ void Canvas::Animate(Widget& root, float dt) {
 
 void Canvas::HandlePointer(Widget& root, bool down, bool held, bool up, Vec2 p,
                            const std::function<void(const std::string&, float)>& invoke) {
+    HandlePointer(root, down, held, up, p, Invoke([&invoke](const Widget&, const std::string& binding, float arg) {
+                      if (invoke) invoke(binding, arg);
+                  }));
+}
+
+void Canvas::HandlePointer(Widget& root, bool down, bool held, bool up, Vec2 p, const Invoke& invoke) {
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
     auto& presses = Presses();
     const uint64_t rootId = root.id;
@@ -934,8 +963,11 @@ void Canvas::HandlePointer(Widget& root, bool down, bool held, bool up, Vec2 p,
         // Copy the bindings: the handler may destroy the button, the tree or the canvas' owner.
         auto handler = w->clickHandler;
         std::string op = w->onClick;
+        Widget from;  // stands in for the button, which the handler may destroy
+        from.owner = Handle<Object>(w->OwnerObject());
+        PlaySound("button");
         if (handler) handler();
-        if (!op.empty() && invoke) invoke(op, 0);
+        if (!op.empty() && invoke) invoke(from, op, 0);
     }
 }
 

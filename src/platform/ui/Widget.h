@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/Handle.h"
 #include "platform/Physics.h"
 
 namespace platform::ui {
@@ -76,6 +77,14 @@ public:
     bool interactable = true;
     bool pressed = false;  ///< held down by the pointer right now (the renderer may darken it)
     std::string onClick;  ///< operation binding "Type.Operation" or "Operation"
+    /// The object whose operations the bindings of this widget and of its children reach first
+    /// (see Scene::CallOperation); set for widgets made for an object, empty otherwise.
+    Handle<Object> owner;
+    /// The scene file's "owner": the path of the object that owns this widget, until the scene
+    /// has found it.
+    std::string ownerPath;
+    /// The owner of this widget or of the nearest parent that has one, or null.
+    Object* OwnerObject() const;
     std::function<void()> clickHandler;  ///< set by code; runs in addition to onClick
 
     // ---- sliders (value between min and max; whole numbers snap)
@@ -161,6 +170,9 @@ public:
     /// sliders and joysticks, focuses inputs. `invoke` runs an operation binding.
     static void HandlePointer(Widget& root, bool down, bool held, bool up, Vec2 p,
                               const std::function<void(const std::string&, float)>& invoke);
+    /// The same, telling `invoke` which widget's binding it runs (so it reaches its owner).
+    using Invoke = std::function<void(const Widget& from, const std::string& binding, float arg)>;
+    static void HandlePointer(Widget& root, bool down, bool held, bool up, Vec2 p, const Invoke& invoke);
 };
 
 /// Splits "<color=#RRGGBB>red</color> plain" into runs of (text, colour or nullopt).

@@ -1,0 +1,142 @@
+#include "platform/Config.h"
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+namespace platform {
+
+using nlohmann::json;
+
+namespace {
+const json& NullJson() {
+    static const json n;
+    return n;
+}
+
+std::string Shown(const json& v) {
+    std::string s = v.dump();
+    if (s.size() > 60) s = s.substr(0, 57) + "...";
+    return s;
+}
+
+bool IsWhole(const json& v) {
+    if (v.is_number_integer()) {
+        if (v.is_number_unsigned()) return v.get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<int>::max());
+        const int64_t x = v.get<int64_t>();
+        return x >= std::numeric_limits<int>::min() && x <= std::numeric_limits<int>::max();
+    }
+    return false;
+}
+}  // namespace
+
+Config::Config(const json& entry) : entry_(entry) {}
+
+const json* Config::Find(const std::string& key) const {
+    if (!entry_.is_object()) return nullptr;
+    auto it = entry_.find(key);
+    if (it == entry_.end()) return nullptr;
+    read_.insert(key);
+    return &*it;
+}
+
+bool Config::Has(const std::string& key) const { return Find(key) != nullptr; }
+
+void Config::Fail(const std::string& key, const std::string& what) const {
+    throw std::runtime_error("key '" + key + "': " + what);
+}
+
+void Config::Read(const std::string& key, int& out) const {
+    const json* v = Find(key);
+    if (!v) return;
+    if (!IsWhole(*v)) Fail(key, "expected a whole number, got " + Shown(*v));
+    out = v->get<int>();
+}
+
+void Config::Read(const std::string& key, float& out) const {
+    const json* v = Find(key);
+    if (!v) return;
+    if (!v->is_number()) Fail(key, "expected a number, got " + Shown(*v));
+    out = v->get<float>();
+    if (!std::isfinite(out)) Fail(key, "expected a finite number, got " + Shown(*v));
+}
+
+void Config::Read(const std::string& key, double& out) const {
+    const json* v = Find(key);
+    if (!v) return;
+    if (!v->is_number()) Fail(key, "expected a number, got " + Shown(*v));
+    out = v->get<double>();
+}
+
+void Config::Read(const std::string& key, bool& out) const {
+    const json* v = Find(key);
+    if (!v) return;
+    if (!v->is_boolean()) Fail(key, "expected true or false, got " + Shown(*v));
+    out = v->get<bool>();
+}
+
+void Config::Read(const std::string& key, std::string& out) const {
+    const json* v = Find(key);
+    if (!v) return;
+    if (!v->is_string()) Fail(key, "expected a text, got " + Shown(*v));
+    out = v->get<std::string>();
+}
+
+void Config::Read(const std::string& key, Vec2& out) const {
+    const json* v = Find(key);
+    if (!v) return;
+    if (!v->is_array() || v->size() != 2 || !(*v)[0].is_number() || !(*v)[1].is_number())
+        Fail(key, "expected [x, y], got " + Shown(*v));
+    out = {(*v)[0].get<float>(), (*v)[1].get<float>()};
+}
+
+void Config::Read(const std::string& key, std::vector<int>& out) const {
+    const json* v = Find(key);
+    if (!v) return;
+    if (!v->is_array()) Fail(key, "expected a list of whole numbers, got " + Shown(*v));
+    std::vector<int> list;
+    for (const json& e : *v) {
+        if (!IsWhole(e)) Fail(key, "expected a list of whole numbers, got " + Shown(e) + " in it");
+        list.push_back(e.get<int>());
+    }
+    out = std::move(list);
+}
+
+void Config::Read(const std::string& key, std::vector<float>& out) const {
+    const json* v = Find(key);
+    if (!v) return;
+    if (!v->is_array()) Fail(key, "expected a list of numbers, got " + Shown(*v));
+    std::vector<float> list;
+    for (const json& e : *v) {
+        if (!e.is_number()) Fail(key, "expected a list of numbers, got " + Shown(e) + " in it");
+        list.push_back(e.get<float>());
+    }
+    out = std::move(list);
+}
+
+void Config::Read(const std::string& key, std::vector<std::string>& out) const {
+    const json* v = Find(key);
+    if (!v) return;
+    if (!v->is_array()) Fail(key, "expected a list of texts, got " + Shown(*v));
+    std::vector<std::string> list;
+    for (const json& e : *v) {
+        if (!e.is_string()) Fail(key, "expected a list of texts, got " + Shown(e) + " in it");
+        list.push_back(e.get<std::string>());
+    }
+    out = std::move(list);
+}
+
+const json& Config::Json(const std::string& key) const {
+    const json* v = Find(key);
+    return v ? *v : NullJson();
+}
+
+std::vector<std::string> Config::Unread() const {
+    std::vector<std::string> out;
+    if (!entry_.is_object()) return out;
+    for (auto it = entry_.begin(); it != entry_.end(); ++it)
+        if (!read_.count(it.key())) out.push_back(it.key());
+    return out;
+}
+
+}  // namespace platform
