@@ -1,30 +1,175 @@
 #pragma once
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
 #include "platform/Object.h"
+
+namespace platform::ui {
+class Widget;
+}
 
 namespace map {
 
-/// The world map's controller. For now it carries the map's settings and pause window: the
-/// sound and vibration toggles, the pause that stops the game clock, and the save when the app
-/// goes to the background or closes.
+class PlayerControllerMap;
+class ChestOnMap;
+class EnemyOnMap;
+
+/// A window that opens from the map (a town window: barracks, forge, a shop, the quest board...).
+/// Every opener hides the quest, chest and enemy prompts, stops the hero, runs `before`, shows
+/// the window and the shared `CloseTown` panel, then runs `after`. `CloseTown` hides every
+/// registered window and lets the hero walk again.
+struct WindowOpener {
+    std::string window;   ///< widget path of the window
+    std::string before;   ///< operation binding run before it shows ("" = none)
+    std::string after;    ///< operation binding run once it is shown ("" = none)
+    std::string onClose;  ///< operation binding run when `CloseTown` closes it ("" = none)
+};
+
+/// The world map's controller: rebuilds the map from the store when the scene opens, runs the
+/// map's per-frame bookkeeping (the refresh deadlines, the return to town, the labels, band
+/// respawns), saves all map state before the map is left, opens the town's windows and routes
+/// to the other scenes.
+///
+/// Scene file: {"type": "OnMapManager", "EnemysSpawnTime": 600, "ChestsSpawnTime": 1800,
+/// "QuestSpawnTime": 3600, "FullCoolDownReturn": 300, "TownDot": [x, y],
+/// "CameraLimitX": [min, max], "CameraLimitY": [min, max], "PlayerSprites": ["hero_0", ...],
+/// "Zones": ["", "Zone1", ...], "ZoneNames": ["", "Greenhollow", ...],
+/// "windows": {"ShowBarracksWindow": {"window": "BarracksWindow", "before": "...", "after": "...",
+/// "onClose": "..."}, ...}, "widgets": {field: widget path, ...}}.
+/// A scene object named "TownDot" (from the world map) takes the place of the configured point.
 class OnMapManager : public platform::Component {
 public:
+    void Configure(const nlohmann::json& entry) override;
     void Awake() override;
     void Start() override;
     void Update() override;
     void OnApplicationPause(bool paused) override;
     void OnApplicationQuit() override;
 
-    /// Shows the pause window, stops the game clock and freezes game time.
+    /// The map controller of the open scene, or nullptr.
+    static OnMapManager* Current();
+
+    // ---- start-up and saving
+    void sStart();
+    void SavePlayerPos();
+    void LoadPlayerPos();
+    void SaveChests();
+    void LoadChests();
+    void SaveAll();
+    /// What a zone gate saves before the map reopens: everything but the hero's position.
+    void SaveForZoneChange();
+    /// The camera follows the hero from now on and the hero's contacts begin.
+    void cameraOnPlayer();
+
+    /// "x;y" with a "." decimal point whatever the machine's locale, shortest exact form.
+    static std::string EncodePosition(platform::Vec2 p);
+    /// Reads "x;y" written with either "." or "," as the decimal point; (0, 0) pieces that do
+    /// not read stay 0. Depth is always 0.
+    static platform::Vec2 stringToVec(const std::string& text);
+
+    // ---- return to town
+    void ReturnToTown();
+    void CancelReturnToTown();
+    void StopReturnToTown();
+
+    // ---- windows
+    /// Adds (or replaces) a window opener reachable as operation `opener` ("ShowForgeWindow").
+    void RegisterWindow(const std::string& opener, WindowOpener w);
+    /// Opens the window registered under `opener`; false when there is none.
+    bool OpenWindow(const std::string& opener);
+    /// Hides every registered window and the shared close panel, and frees the hero.
+    void CloseTown();
+    void ShowQuestsWindow() { OpenWindow("ShowQuestsWindow"); }
+    void ShowForgeWindow() { OpenWindow("ShowForgeWindow"); }
+    void ShowBarracksWindow() { OpenWindow("ShowBarracksWindow"); }
+    void ShowSellerOfRarityWindow() { OpenWindow("ShowSellerOfRarityWindow"); }
+    void ShowSellerWindow() { OpenWindow("ShowSellerWindow"); }
+    void ShowBayerWindow() { OpenWindow("ShowBayerWindow"); }
+    const std::map<std::string, WindowOpener>& windows() const { return windows_; }
+
+    // ---- pause and settings
     void PauseOn();
-    /// Game time runs again at 1, the clock restarts, the window hides.
     void PauseOff();
     void ChangeSounds();
     void ChangeVibro();
-    /// Writes the clock back to `GlobalTime` and saves the store.
-    void SaveAll();
+
+    // ---- bands (filled in with the map's bands and battles)
+    /// Reads the player's army slots into `PlayerPawn` and `PlayerPawnQuantity` (index 1 to 3).
+    void getPlayerPawns();
+    /// A battle with the touched band: for now the practice battle of the camp.
+    void LoadMatchScene();
+
+    /// Current game clock second (the scene's clock; 0 when there is none).
+    double CurTime() const;
+    /// Shows `Zones[zone]` and hides the others; writes the zone's name to the top bar.
+    void ShowZone(int zone);
+    /// Whether a component of type `type` ("" = any) in the scene offers operation `op`.
+    bool Offers(const std::string& type, const std::string& op) const;
+    /// A prompt or window of the map by its field name (the scene file may rename it).
+    platform::ui::Widget* W(const std::string& field) const;
+
+    // ---- configured with the scene
+    int EnemysSpawnTime = 600, ChestsSpawnTime = 1800, QuestSpawnTime = 3600, FullCoolDownReturn = 300;
+    platform::Vec2 TownDot;
+    platform::Vec2 CameraLimitX{-1000, 1000}, CameraLimitY{-1000, 1000};
+    std::vector<std::string> PlayerSprites;
+    std::vector<std::string> Zones;      ///< object name per zone number ("" = none)
+    std::vector<std::string> ZoneNames;  ///< shown in the top bar per zone number
+
+    // ---- working state
+    std::vector<EnemyOnMap*> Enemys;
+    std::vector<ChestOnMap*> Chests;
+    std::vector<std::string> NextChestTime;
+    int NextReturnTime = 0;
+    bool StartReturn = false;
+    bool LoadedAll = false;
+    bool enemysLoaded = false;
+    int PlayerPawn[4] = {0, 0, 0, 0};
+    int PlayerPawnQuantity[4] = {0, 0, 0, 0};
+    /// The band whose prompt is up (its number), or -1.
+    int TargetEnemyNum = -1;
+    PlayerControllerMap* pc = nullptr;
 
 private:
+    void FindSceneObjects();
+    void Frame();
+    void CompleteReturn();
+    void MoveToTownDot();
     void ShowToggles();
+    void SignIn();
+    /// The prompts every window opener hides.
+    void HideQuestChestEnemyPrompts();
+    /// Runs a binding when some component of the scene offers it (later parts of the map fill
+    /// these in; until then the step does nothing).
+    bool Step(const std::string& binding);
+
+    // Steps of the start-up and of saving that the bands, quests, inventory, shops and chests
+    // fill in. Kept as named steps so the order of the start-up stays right.
+    void LoadInventory();
+    void ResizeEquipment();
+    void LoadEnemys();
+    void RollEnemys();
+    void SaveEnemys();
+    void LoadQuests();
+    void SaveQuests();
+    void LoadShops();
+    void SaveShops();
+    void SaveReserve();
+    void GetCombatStat();
+    void RefreshQuestBoard();
+    void RefreshCrystalShop();
+    void RefreshGoldShop();
+    void RespawnEnemys();
+    void UpdateMiniMap();
+    void UpdatePreviewImages();
+
+    std::map<std::string, std::string> widgetNames_;
+    mutable std::map<std::string, platform::ui::Widget*> widgetCache_;
+    std::map<std::string, WindowOpener> windows_;
+    std::map<std::string, bool> stepOffered_;
+    bool started_ = false;
 };
 
 }  // namespace map

@@ -28,12 +28,11 @@ int ArmySize() {
 }
 }  // namespace
 
-void PracticeCamp::Awake() { RegisterOperation("Fight", [this] { Fight(); }); }
-
-void PracticeCamp::Start() {
-    ApplyLastBattle();
-    if (ArmySize() <= 2) GrantStarterPawns();
-    Refresh();
+void PracticeCamp::Awake() {
+    RegisterOperation("Fight", [this] { Fight(-1, std::clamp(1 + Store().GetInt("LogWins") / 2, 1, 30)); });
+    RegisterOperation("HideNotice", [this] {
+        if (auto* w = scene().Widget("LastBattle")) w->Play("NoticeHide");
+    });
 }
 
 std::string PracticeCamp::ArmyText(bool enemy) {
@@ -50,7 +49,7 @@ std::string PracticeCamp::ArmyText(bool enemy) {
 }
 
 void PracticeCamp::ApplyLastBattle() {
-    // The battle leaves its outcome in CombatType; the map takes it back to 0.
+    // The battle leaves its outcome in CombatType; the map takes it back to 0 afterwards.
     int outcome = Store().GetInt("CombatType");
     const char* message = nullptr;
     switch (outcome) {
@@ -60,12 +59,15 @@ void PracticeCamp::ApplyLastBattle() {
         case 4: message = "You left the field. The band will wait for you."; break;
         default: break;
     }
+    const bool granted = ArmySize() <= 2;
+    if (granted) GrantStarterPawns();
+    if (!message && granted) message = "New recruits have joined your band.";
     if (auto* w = scene().Widget("LastBattle")) {
-        w->text = message ? message : "Bands of raiders roam the hills.";
-    }
-    if (outcome != 0) {
-        Store().SetInt("CombatType", 0);
-        Store().Save();
+        w->shown = message != nullptr;
+        if (message) {
+            if (auto* t = w->Find("Text")) t->text = message;
+            Invoke("HideNotice", 4.f);
+        }
     }
 }
 
@@ -82,23 +84,13 @@ void PracticeCamp::GrantStarterPawns() {
     }
     Store().Save();
     platform::Log::Write("Starter pawns granted");
-    if (auto* w = scene().Widget("Granted")) w->shown = true;
 }
 
-void PracticeCamp::Refresh() {
-    if (auto* w = scene().Widget("ArmyText")) w->text = ArmyText(false);
-    if (auto* w = scene().Widget("CoinsText")) w->text = core::GlobalMethods::GetSuffixValue(static_cast<float>(Store().GetInt("Coins")));
-    if (auto* w = scene().Widget("WinsText"))
-        w->text = std::to_string(Store().GetInt("LogWins")) + " won of " + std::to_string(Store().GetInt("LogMatches"));
-}
-
-void PracticeCamp::Fight() {
+void PracticeCamp::Fight(int bandId, int level) {
     const auto& cat = core::Catalogues::Get();
     int classes = static_cast<int>(cat.classData.size());
     if (classes <= 2) return;
-    // Bands grow with the hero's record so the practice stays a challenge.
-    int wins = Store().GetInt("LogWins");
-    int level = std::clamp(1 + wins / 2, 1, 30);
+    level = std::clamp(level, 1, 30);
     int slots = platform::Random::RangeInclusive(1, 3);
     for (int s = 1; s <= 3; ++s) {
         bool used = s <= slots;
@@ -108,7 +100,7 @@ void PracticeCamp::Fight() {
         Store().SetInt(SlotKey(true, s, false), n);
     }
     Store().SetInt("CombatType", 0);
-    Store().SetInt("AttackedEnemyId", 0);
+    Store().SetInt("AttackedEnemyId", bandId);
     Store().SetInt("AttackedEnemyLvl", level);
     if (auto* clock = core::GameTimer::Current()) clock->WriteBack();
     Store().Save();

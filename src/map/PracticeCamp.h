@@ -5,23 +5,23 @@
 
 namespace map {
 
-/// Stands in for the world map's bands until the map is built: shows the hero's army, coins and
-/// the last battle's outcome, and sends the hero into a practice battle against a band drawn
-/// from the class catalogue. A hero without pawns is given a few, so there is always a fight.
+/// Stands in for the bands' armies until they carry their own: a band the hero fights is drawn
+/// from the class catalogue, the last battle's outcome is told in a notice on the map, and a
+/// hero without pawns is given a few, so there is always a fight.
 class PracticeCamp : public platform::Component {
 public:
     void Awake() override;
-    void Start() override;
 
-    /// Draws a band, writes the battle's keys, saves and goes to battle through the loading screen.
-    void Fight();
+    /// Draws a band of `level`, writes the battle's keys (`AttackedEnemyId` = `bandId`), saves and
+    /// goes to battle through the loading screen.
+    void Fight(int bandId, int level);
+    /// Tells the last battle's outcome, grants recruits to a hero with two pawns or fewer.
+    void ApplyLastBattle();
     /// The text that sums up the army ("Squire x2, ...").
     static std::string ArmyText(bool enemy);
 
 private:
-    void ApplyLastBattle();
     void GrantStarterPawns();
-    void Refresh();
 };
 
 }  // namespace map

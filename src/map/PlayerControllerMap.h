@@ -1,0 +1,122 @@
+#pragma once
+#include <array>
+#include <string>
+
+#include "platform/Object.h"
+
+namespace platform {
+class Body;
+}
+namespace platform::ui {
+class Widget;
+}
+
+namespace map {
+
+class OnMapManager;
+class ChestOnMap;
+class HeroFigure;
+
+/// A place of the map that shows a prompt while the hero stands near it.
+struct MapPlace {
+    const char* tag;        ///< the contact tag of the place's object
+    const char* prompt;     ///< the prompt of the map controller
+    float radius;           ///< the prompt goes once the hero is this far (world units)
+    const char* hideAnim;   ///< played on the prompt as it goes
+};
+
+/// The places in the order they are checked, each with its own proximity flag.
+enum Place : int {
+    kGuide, kBeginners, kTrainer, kEnemy, kChest, kQuests, kForge, kBarracks, kSellerOfRarity,
+    kSeller, kBuyer, kNpc1, kNpc2, kNpc3, kNpc4, kNpc5, kPlaceCount
+};
+const std::array<MapPlace, kPlaceCount>& MapPlaces();
+/// The place of a contact tag, or -1.
+int PlaceOfTag(const std::string& tag);
+
+/// The hero on the world map. It walks at one constant speed wherever the stick, the arrow
+/// keys, WASD or a gamepad's left stick point it, stays inside the world, faces where it goes,
+/// runs and idles, stores its position when it comes to rest, and shows the prompt of the place
+/// it touches for as long as it stays near.
+///
+/// Scene file: {"type": "PlayerControllerMap", "speed": 60, "joystick": "Joystick",
+/// "physicController": false, "colorConroller": ["JoyUp", "JoyRight", "JoyDown", "JoyLeft"],
+/// "promptSpot": "Prompts", "promptLift": 26}. The hero needs a Body (its contact circle) and a
+/// HeroFigure below it.
+class PlayerControllerMap : public platform::Component {
+public:
+    void Configure(const nlohmann::json& entry) override;
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+    void LateUpdate() override;
+    void OnCollisionEnter(const platform::Collision& c) override;
+    void OnTriggerEnter(platform::Object& other) override;
+
+    /// The hero touched `other`: its tag decides what happens.
+    void OnContact(platform::Object& other);
+
+    void FullStop();
+    void Unstoped();
+    void OpenChest();
+    void ColorController();
+    void startGuide();
+    void bridgeDestroy();
+    void TempSpeedPlayer(float spd) { speed = spd; }
+    /// Turns the contacts on (the map does it a second after it opens); places the hero already
+    /// stands on are touched at once.
+    void EnableContacts();
+
+    /// Whether a proximity flag is set.
+    bool Collision(int place) const { return flags_[static_cast<size_t>(place)]; }
+    /// The place whose flag is set, or -1.
+    int CurrentPlace() const;
+    /// The object the hero last touched, or nullptr.
+    platform::Object* AnyCollisionObject() const;
+    /// Whether the keyboard or a gamepad steers right now (then the on-screen stick hides).
+    bool SteeredByKeys() const { return physicController || keysSteer_; }
+
+    // ---- configured with the scene
+    float speed = 60;
+    bool physicController = false;
+    std::string joystick = "Joystick";
+    std::array<std::string, 4> colorConroller{"JoyUp", "JoyRight", "JoyDown", "JoyLeft"};
+    std::string promptSpot = "Prompts";
+    float promptLift = 26;  ///< world units above the place where its prompt points
+
+    // ---- working state
+    platform::Vec2 moveInput;
+    platform::Vec2 moveVelocity;
+    bool Stoped = false;
+    bool PlayerIdle = true;
+    float secondsForSave = 0;
+    platform::ObjectId AnyCollision = 0;
+    float destanceFor = 0;
+    ChestOnMap* TmpChest = nullptr;
+    bool facingRight = false;  ///< turned 180 degrees about the vertical axis
+    /// The colour highlights' alpha, 0..1 ([0] up, [1] right, [2] down, [3] left).
+    std::array<float, 4> highlight{};
+    /// Set once the contact circle is on (a second after the map opens).
+    bool contactsOn = false;
+    int lvl = 1;
+
+private:
+    OnMapManager* Map() const;
+    platform::ui::Widget* Prompt(int place) const;
+    void ShowPrompt(int place);
+    void HidePrompt(int place);
+    void ClearFlags();
+    void Move();
+    void Proximity();
+    void TrainingCheck();
+    void PlayAnim(const char* state);
+    platform::Vec2 ReadInput();
+    void ShowJoystick(bool on);
+
+    std::array<bool, kPlaceCount> flags_{};
+    platform::Body* rb_ = nullptr;
+    HeroFigure* figure_ = nullptr;
+    bool keysSteer_ = false;
+};
+
+}  // namespace map

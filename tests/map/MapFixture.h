@@ -1,0 +1,79 @@
+#pragma once
+// The small map of tests/fixtures/maps/small_map.json, opened on the headless engine with the
+// map's own prompts, top bar and town windows. The hero stands at the town's point (0, 0).
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "SceneFixture.h"
+#include "core/GameTimer.h"
+#include "core/SaveStore.h"
+#include "map/OnMapManager.h"
+#include "map/PlayerControllerMap.h"
+#include "platform/Body.h"
+#include "platform/SceneFile.h"
+
+namespace rpgtest {
+
+class MapFixture : public SceneFixture {
+protected:
+    void SetUp() override {
+        SceneFixture::SetUp();
+        core::SaveStore::Instance().ResetToDefaults();
+        // Most tests are about an ordinary game, not the training course's first steps.
+        Store().SetInt("Training", 10);
+        Store().SetInt("Zone", 1);
+    }
+
+    static core::SaveStore& Store() { return core::SaveStore::Instance(); }
+
+    static nlohmann::json SmallMap() {
+        std::ifstream in(std::string(RPG_TEST_FIXTURES) + "/maps/small_map.json");
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string data = RPG_DEFAULT_DATA_DIR;
+        auto read = [data](const std::string& rel) -> std::optional<std::string> {
+            std::ifstream f(data + "/" + rel);
+            if (!f) return std::nullopt;
+            std::stringstream s;
+            s << f.rdbuf();
+            return s.str();
+        };
+        return platform::scenefile::ExpandDocument(nlohmann::json::parse(text.str()), "maps/small_map.json", read);
+    }
+
+    /// Opens the small map and runs its first frame (the start-up).
+    platform::Scene& OpenMap() {
+        platform::Scene& s = Open("Map", SmallMap());
+        Frame();
+        return s;
+    }
+    /// Opens the map and waits until the hero's contacts are on.
+    platform::Scene& OpenMapReady() {
+        platform::Scene& s = OpenMap();
+        Advance(1.1f);
+        return s;
+    }
+
+    map::OnMapManager& Map() const { return *map::OnMapManager::Current(); }
+    map::PlayerControllerMap& Hero() const { return *Map().pc; }
+    platform::Object& Obj(const std::string& name) const { return *scene().Find(name); }
+    double Clock() const { return core::GameTimer::Current()->CurTime; }
+
+    /// Puts the hero at p at once.
+    void Put(platform::Vec2 p) {
+        Hero().object().GetComponent<platform::Body>()->Teleport(p);
+    }
+    /// Holds the gamepad stick (world directions, y up) for some seconds, then lets go.
+    void Steer(platform::Vec2 stick, float seconds) {
+        engine.input.SetGamepadStick(stick);
+        Advance(seconds);
+        engine.input.SetGamepadStick({});
+        Frame();
+    }
+};
+
+}  // namespace rpgtest
