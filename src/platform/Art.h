@@ -62,19 +62,43 @@ Pixels RoundRectMask(int w, int h, float radius, float thickness = 0, float blur
 /// A white anti-aliased ellipse (or ring when thickness > 0) filling the picture.
 Pixels EllipseMask(int w, int h, float thickness = 0);
 
-/// The game's pictures by name, generated from code at first use and kept in memory.
-/// A PNG named "<name>.png" in the art folder (<data dir>/art) replaces the generated picture.
+/// Colour arithmetic for painting; colours are packed 0xRRGGBBAA.
+namespace paint {
+/// 0xRRGGBB as an opaque colour (or with the alpha given).
+uint32_t Hex(uint32_t rgb, uint8_t a = 255);
+/// Multiplies the colour's brightness (k > 1 lightens towards white, k < 1 darkens).
+uint32_t Shade(uint32_t c, float k);
+uint32_t WithAlpha(uint32_t c, uint8_t a);
+/// From a (t = 0) to b (t = 1), alpha included.
+uint32_t Mix(uint32_t a, uint32_t b, float t);
+/// Hue, saturation and value in 0..1 (the hue wraps).
+uint32_t Hsv(float h, float s, float v);
+/// A coordinate hash in 0..1 for texture patterns: the same picture every run, and it leaves
+/// the game's random sequence untouched.
+float Hash01(uint32_t x, uint32_t y, uint32_t seed);
+uint32_t HashName(const std::string& s);
+/// Smooth value noise in 0..1 that repeats every `period` lattice cells (seamless tiles).
+float Noise(float x, float y, int period, uint32_t seed);
+}  // namespace paint
+
+/// Pictures by name, made at first use and kept in memory. A PNG named "<name>.png" in the art
+/// folder (<data dir>/art) replaces the made picture.
 ///
-/// Names: "pawn_<class id>", "frame_<rarity>" (0-4 or common/uncommon/rare/epic/legendary),
-/// "icon_<kind>", "tile_grass", "tile_water", "tile_sand", "tile_forest", "tile_mountain",
-/// "tile_road", "logo", "coin", "crystal", "heart", "mana", "button", "panel"; any other name
-/// gives a placeholder whose colour comes from the name.
+/// The game draws its own pictures through generators it adds; the platform itself draws only
+/// the widget skins "button" and "panel", and for any name nobody draws a placeholder whose
+/// colour comes from the name.
 class Art {
 public:
+    /// Draws the picture of a name it knows; returns empty Pixels for any other name.
+    using Generator = std::function<Pixels(const std::string& name)>;
+    /// Adds a source of pictures; sources are asked in the order they were added. Pictures
+    /// already in the cache stay until ClearCache().
+    static void AddGenerator(Generator generator);
+
     /// The picture of that name. The reference stays valid until ClearCache() or
     /// SetArtFolder() is called.
     static const Pixels& Get(const std::string& name);
-    /// Only the generated picture (no file lookup, no cache).
+    /// Only the drawn picture (no file lookup, no cache).
     static Pixels Generate(const std::string& name);
     /// Where override PNGs are looked for. Empty (the default) means "<data dir>/art" of the
     /// running engine, or of the built-in data folder when there is no engine.
