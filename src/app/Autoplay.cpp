@@ -21,11 +21,14 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include <fstream>
 #include <string>
 
-#include "core/Catalogues.h"
 #include "core/GlobalMethods.h"
 #include "core/SaveStore.h"
+#include "map/MapObjects.h"
+#include "map/OnMapManager.h"
+#include "map/PlayerControllerMap.h"
+#include "platform/Body.h"
+#include "platform/Engine.h"
 #include "platform/Log.h"
-#include "platform/Random.h"
 #include "platform/Scene.h"
 #include "platform/headless/ScriptRunner.h"
 #include "platform/ui/Widget.h"
@@ -50,10 +53,14 @@ struct ResultWindow {
 constexpr ResultWindow kResults[] = {
     {"WindowWon", "won"}, {"WindowLose", "lost"}, {"WindowDraw", "draw"}};
 constexpr const char* kBackToMap = "Match.LoadMap";
+/// The fight button of a band's prompt.
+constexpr const char* kFight = "OnMapManager.LoadMatchScene";
 
-/// Army sizes the driver writes: units per slot.
-constexpr int kMinUnits = 1;
-constexpr int kMaxUnits = 5;
+/// Walking to a band: without getting closer for this long the hero steps aside for a while;
+/// after the last, he is set down beside the band (the soak must go on whatever the world).
+constexpr double kStuckSeconds = 1.2;
+constexpr double kSidestepSeconds = 0.8;
+constexpr double kGiveUpSeconds = 25;
 
 /// Presses a button as a tap would, when it is visible and can be pressed.
 bool Press(platform::Scene& scene, platform::ui::Widget* w) {
@@ -133,7 +140,10 @@ long Autoplay::HeapKb() {
 void Autoplay::OnSceneOpened(platform::Scene& scene) {
     sceneName_ = scene.name();
     startBattle_ = sceneName_ == kBattleScene;
-    nextBattle_ = sceneName_ == kMapScene;
+    mapOpened_ = sceneName_ == kMapScene;
+    engine_.input.SetGamepadStick({});
+    target_ = 0;
+    if (mapOpened_) PrepareMap();
     if (startBattle_) {
         resultSeen_ = false;
         battleStartedAt_ = engine_.time.unscaledTime;
@@ -145,10 +155,7 @@ void Autoplay::OnFrame() {
     if (!scene || scene->name() != sceneName_ || Finished()) return;
     for (const char* name : kAlwaysPress) Press(*scene, scene->Widget(name));
     if (sceneName_ == kBattleScene) OnMatchFrame(*scene);
-    if (nextBattle_) {
-        nextBattle_ = false;
-        PrepareNextBattle();
-    }
+    if (sceneName_ == kMapScene) OnMapFrame(*scene);
 }
 
 void Autoplay::OnMatchFrame(platform::Scene& scene) {
@@ -186,37 +193,66 @@ void Autoplay::OnMatchFrame(platform::Scene& scene) {
     if (options_.battleTimeScale > 0 && scale >= 3.f) scale = options_.battleTimeScale;
 }
 
-void Autoplay::PrepareNextBattle() {
+void Autoplay::PrepareMap() {
+    // Ordinary battles, not the training course's, at the top speed with auto-battle on. The
+    // map grants recruits to a hero whose army is gone.
     auto& store = core::SaveStore::Instance();
-    const auto& classes = core::Catalogues::Get().classData;
-    const int classCount = static_cast<int>(classes.size());  // entry 0 is "none"
-    if (classCount < 2) return;
-    auto slotKey = [](const char* prefix, int n, const char* what) {
-        return std::string(prefix) + std::to_string(n) + what;
-    };
-
-    int playerUnits = 0;
-    for (int n = 1; n <= 3; ++n)
-        if (store.GetInt(slotKey("Slot_", n, "_Id")) != 0)
-            playerUnits += std::max(0, store.GetInt(slotKey("Slot_", n, "_quant")));
-    if (playerUnits == 0) {
-        for (int n = 1; n <= 3; ++n) {
-            store.SetInt(slotKey("Slot_", n, "_Id"), platform::Random::Range(1, classCount));
-            store.SetInt(slotKey("Slot_", n, "_quant"), platform::Random::RangeInclusive(kMinUnits, kMaxUnits));
-        }
-    }
-    for (int n = 1; n <= 3; ++n) {
-        store.SetInt(slotKey("Enemy_Slot_", n, "_id"), platform::Random::Range(1, classCount));
-        store.SetInt(slotKey("Enemy_Slot_", n, "_quant"), platform::Random::RangeInclusive(kMinUnits, kMaxUnits));
-    }
-    // Ordinary battles, not the tutorial's, at the top speed with auto-battle on.
     if (store.GetInt("Training") < 10) store.SetInt("Training", 10);
-    store.SetInt("AttackedEnemyLvl", platform::Random::RangeInclusive(1, 5));
     store.SetInt("LastTimeScale", 3);
     store.SetBool("LastAutoBattle", true);
-    store.Save();
-    core::GlobalMethods::scene = kBattleScene;
-    engine_.LoadScene(kLoadingScene);
+}
+
+void Autoplay::OnMapFrame(platform::Scene& scene) {
+    auto& input = engine_.input;
+    input.SetGamepadStick({});
+    auto* map = map::OnMapManager::Current();
+    if (!map || !map->pc || !map->LoadedAll) return;
+    map::PlayerControllerMap& hero = *map->pc;
+    // A band's prompt is up: fight it.
+    if (platform::ui::Widget* prompt = scene.Widget("EnemyMessageAnim"); prompt && prompt->VisibleInTree()) {
+        if (Press(scene, FindButton(*prompt, kFight))) return;
+    }
+    if (hero.Stoped || !hero.contactsOn) return;
+    const double now = engine_.time.unscaledTime;
+    const platform::Vec2 at = hero.object().position();
+    platform::Object* band = target_ ? scene.FindById(target_) : nullptr;
+    if (!band || !band->activeInHierarchy()) {
+        // The nearest living band.
+        band = nullptr;
+        float best = 0;
+        for (auto* e : map->Enemys) {
+            if (e->IsDead || !e->object().activeInHierarchy()) continue;
+            const platform::Vec2 d = e->object().position() - at;
+            const float dist = d.Length();
+            if (!band || dist < best) band = &e->object(), best = dist;
+        }
+        if (!band) return;
+        target_ = band->id();
+        bestDistance_ = best;
+        bestSince_ = walkingSince_ = now;
+        sidestepUntil_ = 0;
+    }
+    const platform::Vec2 to = band->position() - at;
+    const float dist = to.Length();
+    if (dist < bestDistance_ - 1.f) {
+        bestDistance_ = dist;
+        bestSince_ = now;
+    }
+    if (now - walkingSince_ > kGiveUpSeconds) {
+        // Something the driver cannot walk around: set the hero down beside the band.
+        if (auto* body = hero.object().GetComponent<platform::Body>())
+            body->Teleport(band->position() - to.Normalized() * 14.f);
+        walkingSince_ = bestSince_ = now;
+        return;
+    }
+    platform::Vec2 dir = to.Normalized();
+    if (now - bestSince_ > kStuckSeconds && now >= sidestepUntil_) {
+        sidestepUntil_ = now + kSidestepSeconds;
+        sidestepSide_ = -sidestepSide_;
+        bestSince_ = now + kSidestepSeconds;
+    }
+    if (now < sidestepUntil_) dir = platform::Vec2{-dir.y, dir.x} * static_cast<float>(sidestepSide_);
+    input.SetGamepadStick(dir);
 }
 
 }  // namespace app

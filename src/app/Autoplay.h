@@ -25,9 +25,9 @@ struct AutoplayOptions {
 };
 
 /// The automatic player of `--autoplay`: it accepts the privacy screen, starts every battle on
-/// auto-battle, goes back to the map from the result window, and on the map writes the next
-/// enemy army (and a new player army once the player's is gone) and sends the game to the next
-/// battle through the loading screen, so that battles run back to back. Prints one line a
+/// auto-battle, goes back to the map from the result window, and on the map walks the hero to
+/// the nearest living band and presses the fight button of its prompt (stepping around what
+/// blocks the way), so that map and battles follow each other on their own. Prints one line a
 /// battle: its number, the result and the resident memory of the process.
 class Autoplay {
 public:
@@ -58,13 +58,21 @@ private:
     void OnSceneOpened(platform::Scene& scene);
     void OnFrame();
     void OnMatchFrame(platform::Scene& scene);
-    void PrepareNextBattle();
+    void PrepareMap();
+    void OnMapFrame(platform::Scene& scene);
 
     platform::Engine& engine_;
     AutoplayOptions options_;
     std::string sceneName_;
     bool startBattle_ = false;    ///< the battle scene opened; start it in the next frame
-    bool nextBattle_ = false;     ///< the map opened; send the game to the next battle
+    bool mapOpened_ = false;      ///< the map opened; set it up for an ordinary game
+    // Walking to a band: the band's object, how close the hero has come and since when.
+    platform::ObjectId target_ = 0;
+    float bestDistance_ = 0;
+    double bestSince_ = 0;
+    double walkingSince_ = 0;
+    double sidestepUntil_ = 0;
+    int sidestepSide_ = 1;
     bool resultSeen_ = false;     ///< this battle's result has been counted
     double battleStartedAt_ = 0;  ///< game time of the battle scene when it opened
     int battles_ = 0;
