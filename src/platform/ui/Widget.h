@@ -8,18 +8,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/Color.h"
 #include "platform/Handle.h"
 #include "platform/Physics.h"
 
 namespace platform::ui {
-
-struct Color {
-    uint8_t r = 255, g = 255, b = 255, a = 255;
-    /// "#RRGGBB" or "#RRGGBBAA"; returns white for anything else.
-    static Color FromHex(const std::string& hex);
-    std::string ToHex() const;  ///< "#RRGGBB" (alpha left out when 255)
-    bool operator==(const Color&) const = default;
-};
 
 /// A rectangle in layout units (540x960 portrait reference, origin top-left, y down).
 struct Rect {
