@@ -75,6 +75,8 @@ public:
     platform::Object* AnyCollisionObject() const;
     /// Whether the keyboard or a gamepad steers right now (then the on-screen stick hides).
     bool SteeredByKeys() const { return physicController || keysSteer_; }
+    /// Back to the on-screen stick, as after a touch (a new session; tests).
+    static void ForgetSteering() { keysSteer_ = false; }
 
     // ---- configured with the scene
     float speed = 60;
@@ -116,7 +118,9 @@ private:
     std::array<bool, kPlaceCount> flags_{};
     platform::Body* rb_ = nullptr;
     HeroFigure* figure_ = nullptr;
-    bool keysSteer_ = false;
+    /// Keys or a gamepad steered last (kept across the map's reloads: the player's hands do not
+    /// change with the zone).
+    static inline bool keysSteer_ = false;
 };
 
 }  // namespace map

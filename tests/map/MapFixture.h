@@ -23,6 +23,7 @@ protected:
     void SetUp() override {
         SceneFixture::SetUp();
         core::SaveStore::Instance().ResetToDefaults();
+        map::PlayerControllerMap::ForgetSteering();
         // Most tests are about an ordinary game, not the training course's first steps.
         Store().SetInt("Training", 10);
         Store().SetInt("Zone", 1);
