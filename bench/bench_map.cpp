@@ -1,0 +1,87 @@
+// What the world map costs a frame: all of the map's logic (the controller's deadlines and
+// labels, the hero, every band and chest of the shipped world, the herbs, the camera, the
+// interface and one physics step) on the headless engine with the hero walking, reported as a
+// share of a 60 Hz frame; and drawing one map frame at 540x960 with the software renderer into an
+// offscreen surface.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+
+#include "core/Catalogues.h"
+#include "core/SaveStore.h"
+#include "map/MapObjects.h"
+#include "map/OnMapManager.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/Random.h"
+#include "platform/sdl/SdlRenderer.h"
+
+namespace {
+
+constexpr float kFrame = 1.f / 60.f;
+
+/// The shipped map, opened on a fresh store in the town and run past its first second, with
+/// the hero walking in circles around the town's square so the world moves under him.
+struct OpenMap {
+    platform::Engine engine;
+    OpenMap() {
+        platform::Log::SetMuted(true);
+        platform::Random::Seed(3);
+        core::Catalogues::Load(engine.dataDir);
+        auto& s = core::SaveStore::Instance();
+        s.ResetToDefaults();
+        s.SetFlushToDisk(false);
+        s.SetInt("Training", 10);
+        s.SetInt("Zone", 1);
+        s.SetBool("PrivacyAccept", true);
+        engine.OpenScene("Map", engine.ReadSceneFile("Map"));
+        for (int i = 0; i < 90; ++i) engine.Frame(kFrame);
+    }
+    /// Steers along a circle: a quarter turn every second.
+    void Steer(int frame) {
+        const float a = static_cast<float>(frame % 240) / 240.f * 6.2831853f;
+        engine.input.SetGamepadStick({std::cos(a), std::sin(a)});
+    }
+    int Bands() const { return static_cast<int>(map::OnMapManager::Current()->Enemys.size()); }
+    int Chests() const { return static_cast<int>(map::OnMapManager::Current()->Chests.size()); }
+};
+
+void BM_MapFrameLogic(benchmark::State& state) {
+    OpenMap map;
+    int frame = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        map.Steer(frame++);
+        map.engine.Frame(kFrame);
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.counters["bands"] = map.Bands();
+    state.counters["chests"] = map.Chests();
+    // The share of a 60 Hz frame that one frame of map logic takes (target: below 0.03).
+    state.counters["frame_share"] = seconds / static_cast<double>(state.iterations()) / kFrame;
+}
+BENCHMARK(BM_MapFrameLogic)->Unit(benchmark::kMicrosecond);
+
+void BM_MapFrameDraw(benchmark::State& state) {
+    OpenMap map;
+    auto renderer = platform::sdl::SdlRenderer::Offscreen(540, 960);
+    if (!renderer) {
+        state.SkipWithError("no software renderer");
+        return;
+    }
+    int frame = 0;
+    renderer->Draw(*map.engine.scene());  // the first frame fills the texture caches
+    for (auto _ : state) {
+        state.PauseTiming();
+        map.Steer(frame++);
+        map.engine.Frame(kFrame);
+        state.ResumeTiming();
+        renderer->Draw(*map.engine.scene());
+    }
+}
+BENCHMARK(BM_MapFrameDraw)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
