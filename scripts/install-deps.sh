@@ -9,6 +9,7 @@ packages=(
   libbox2d-dev nlohmann-json3-dev libcli11-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth clang libclang-rt-14-dev python3
+  tiled
 )
 
 missing=()
