@@ -71,9 +71,16 @@ void ChestOnMap::Configure(const nlohmann::json& entry) {
 void ChestOnMap::Awake() { RegisterOperation("OpenChest", [this] { OpenChest(); }); }
 
 void ChestOnMap::Refresh(double curTime) {
-    isOpen = curTime < NextSpawnTime;
+    const bool open = curTime < NextSpawnTime;
+    if (open == isOpen && shownOnce_) return;
+    isOpen = open;
+    shownOnce_ = true;
+    // An open chest is gone from the map: its own drawing and its picture (a child the world
+    // map gives it) hide until it comes back.
     for (auto& c : object().components())
         if (auto* s = dynamic_cast<platform::Sprite*>(c.get())) s->visible = !isOpen;
+    for (auto& child : object().children())
+        if (child->name() == "Picture" || child->name() == "Lid" || child->name() == "Lock") child->SetActive(!isOpen);
 }
 
 void ChestOnMap::Update() { Refresh(Clock()); }
@@ -87,7 +94,6 @@ void ChestOnMap::OpenChest() {
         if (reward) scene().CallOperation("ChestsReward.OpenChest", -1);
         return;
     }
-    isOpen = true;
     NextSpawnTime = (map ? map->ChestsSpawnTime : 0) + static_cast<int>(std::trunc(Clock()));
     if (reward) scene().CallOperation("ChestsReward.OpenChest", static_cast<float>(ChestRarity));
     Refresh(Clock());

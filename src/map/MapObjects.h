@@ -60,6 +60,9 @@ public:
     bool GuideChest = false;
     bool isOpen = false;
     int NextSpawnTime = 0;
+
+private:
+    bool shownOnce_ = false;
 };
 
 /// A band of enemies roaming the map. The map's bands and battles fill in its army; for now a
