@@ -70,11 +70,12 @@ void HeroFigure::Awake() {
     handL_ = Make("HandL", circle, {}, true);
     handR_ = Make("HandR", circle, {}, true);
     head_ = Make("Head", circle, {}, true);
-    hair_ = Make("Hair", round, {}, true);
+    hair_ = Make("Hair", circle, {}, true);
     eyeL_ = Make("EyeL", circle, kInk, false);
     eyeR_ = Make("EyeR", circle, kInk, false);
     cheekL_ = Make("CheekL", circle, Color{236, 120, 120, 110}, false);
     cheekR_ = Make("CheekR", circle, Color{236, 120, 120, 110}, false);
+    mouth_ = Make("Mouth", circle, Color{120, 60, 60, 220}, false);
     built_ = true;
     Paint();
     LateUpdate();
@@ -149,10 +150,12 @@ void HeroFigure::LateUpdate() {
             Place(handL_, -3.9f * u, -2.0f * u + bob - 0.8f * u * stride, 2.2f * u, 2.2f * u, 5);
             Place(handR_, 3.9f * u, -2.0f * u + bob + 0.8f * u * stride, 2.2f * u, 2.2f * u, 5);
             Place(head_, 0, 4.4f * u + bob, 7.0f * u, 6.6f * u, 7);
+            // Seen from behind the hair covers the head; from the front it is a cap over the brow.
             if (back)
-                Place(hair_, 0, 4.6f * u + bob, 7.2f * u, 6.4f * u, 8);
+                Place(hair_, 0, 4.8f * u + bob, 7.2f * u, 6.6f * u, 8);
             else
-                Place(hair_, 0, 6.7f * u + bob, 7.0f * u, 2.8f * u, 8);
+                Place(hair_, 0, 6.5f * u + bob, 7.4f * u, 3.8f * u, 8);
+            Place(mouth_, 0, 2.3f * u + bob, 1.3f * u, 0.6f * u, 9, !back && !running);
             Place(eyeL_, -1.4f * u, 3.9f * u + bob, 1.1f * u, eyeH, 9, !back);
             Place(eyeR_, 1.4f * u, 3.9f * u + bob, 1.1f * u, eyeH, 9, !back);
             Place(cheekL_, -2.4f * u, 2.7f * u + bob, 1.4f * u, 0.9f * u, 9, !back);
@@ -163,13 +166,14 @@ void HeroFigure::LateUpdate() {
             // Legs swing forward and back; the cape flows behind.
             Place(legL_, -1.0f * u * stride, feetY + 0.4f * u * std::max(0.f, stride), 2.4f * u, 4.2f * u, 1);
             Place(legR_, 1.0f * u * stride, feetY + 0.4f * u * std::max(0.f, -stride), 2.4f * u, 4.2f * u, 2);
-            Place(cape_, -side * (1.9f + (running ? 0.8f : 0.f)) * u, -1.2f * u + bob, 4.6f * u, 7.2f * u, 2);
+            Place(cape_, -side * (2.2f + (running ? 0.7f : 0.f)) * u, -1.0f * u + bob, 3.0f * u, 6.8f * u, 2);
             Place(body_, 0, -1.4f * u + bob, 5.4f * u, 6.6f * u, 3);
             Place(belt_, 0, -2.7f * u + bob, 5.2f * u, 1.0f * u, 4);
             Place(handL_, side * 1.2f * u * stride, -2.1f * u + bob, 2.2f * u, 2.2f * u, 5);
             Place(handR_, 0, -2.1f * u + bob, 2.2f * u, 2.2f * u, 0, false);
             Place(head_, side * 0.3f * u, 4.4f * u + bob, 6.6f * u, 6.6f * u, 7);
-            Place(hair_, -side * 1.0f * u, 5.6f * u + bob, 5.8f * u, 4.6f * u, 8);
+            Place(hair_, -side * 0.9f * u, 5.9f * u + bob, 6.2f * u, 5.0f * u, 8);
+            Place(mouth_, side * 2.2f * u, 2.4f * u + bob, 0.9f * u, 0.5f * u, 9, !running);
             Place(eyeL_, side * 2.0f * u, 3.9f * u + bob, 1.1f * u, eyeH, 9);
             Place(eyeR_, 0, 0, 0, 0, 9, false);
             Place(cheekL_, side * 1.6f * u, 2.7f * u + bob, 1.4f * u, 0.9f * u, 9);

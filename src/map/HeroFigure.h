@@ -55,7 +55,7 @@ private:
     void Paint();
 
     Part shadow_, legL_, legR_, cape_, body_, belt_, handL_, handR_, head_, hair_, eyeL_, eyeR_,
-        cheekL_, cheekR_;
+        cheekL_, cheekR_, mouth_;
     float time_ = 0;
     float stateTime_ = 0;
     bool built_ = false;
