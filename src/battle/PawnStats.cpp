@@ -7,6 +7,7 @@
 #include "battle/UiManager.h"
 #include "core/SaveStore.h"
 #include "core/Settings.h"
+#include "platform/Config.h"
 #include "platform/Audio.h"
 #include "platform/Body.h"
 #include "platform/Log.h"
@@ -17,13 +18,13 @@ namespace battle {
 
 RPG_REGISTER_COMPONENT(PawnStats)
 
-void PawnStats::Configure(const nlohmann::json& entry) {
-    isMyPawn = entry.value("isMyPawn", isMyPawn);
-    Slot = entry.value("Slot", Slot);
-    GlobalSlot = entry.value("GlobalSlot", GlobalSlot);
-    DeathEffect = entry.value("DeathEffect", DeathEffect);
-    EmptyIcon = entry.value("EmptyIcon", EmptyIcon);
-    iconRenderName_ = entry.value("IconRender", iconRenderName_);
+void PawnStats::ReadConfig(const platform::Config& entry) {
+    entry.Read("isMyPawn", isMyPawn);
+    entry.Read("Slot", Slot);
+    entry.Read("GlobalSlot", GlobalSlot);
+    entry.ReadTemplate("DeathEffect", DeathEffect);
+    entry.Read("EmptyIcon", EmptyIcon);
+    entry.Read("IconRender", iconRenderName_);
     // The per-pawn widget arrays are indexed by these numbers: a wrong one is a scene fault.
     if (Slot < 1 || Slot > 3) throw std::runtime_error("PawnStats: Slot must be 1..3");
     if (GlobalSlot != Slot + (isMyPawn ? 3 : 0))

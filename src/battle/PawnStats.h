@@ -54,7 +54,7 @@ public:
     float MagicField = 0;
     float ToxicGas = 0;
 
-    void Configure(const nlohmann::json& entry) override;
+    void ReadConfig(const platform::Config& entry) override;
     void Awake() override;
     void Start() override;
 

@@ -3,6 +3,7 @@
 #include "battle/Match.h"
 #include "battle/PawnStats.h"
 #include "core/Settings.h"
+#include "platform/Config.h"
 #include "platform/Audio.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
@@ -11,9 +12,9 @@ namespace battle {
 
 RPG_REGISTER_COMPONENT(Player)
 
-void Player::Configure(const nlohmann::json& entry) {
-    PawnController::Configure(entry);
-    particleMageName_ = entry.value("particleMage", particleMageName_);
+void Player::ReadConfig(const platform::Config& entry) {
+    PawnController::ReadConfig(entry);
+    entry.Read("particleMage", particleMageName_);
 }
 
 void Player::Awake() {
@@ -23,6 +24,10 @@ void Player::Awake() {
     RegisterOperation("targetEnemy", [this] { targetEnemy(); });
     RegisterOperation("targetPlayer", [this] { targetPlayer(); });
     RegisterOperation("pullPlayer", [this] { pullPlayer(); });
+    // Ring 128's switch button of this pawn's slot: the button belongs to this pawn.
+    RegisterOperation("ChangePlayerPawnBers", [this] {
+        if (match) match->ChangePlayerPawnBers(Number);
+    });
     if (!particleMageName_.empty()) particleMage = object().Find(particleMageName_);
     if (match) match->playerPawn[static_cast<size_t>(Number)] = this;
 }

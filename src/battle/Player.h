@@ -13,7 +13,7 @@ public:
     platform::Object* particleMage = nullptr;  ///< the arcane explosion under the body
     bool playerStart = false;  ///< set on the acting pawn, cleared when its turn is settled
 
-    void Configure(const nlohmann::json& entry) override;
+    void ReadConfig(const platform::Config& entry) override;
     void Awake() override;
 
     /// Begins an auto-battle turn for this pawn (called by the turn cycle).

@@ -5,6 +5,7 @@
 #include "battle/Match.h"
 #include "battle/Player.h"
 #include "battle/UiManager.h"
+#include "platform/Config.h"
 #include "platform/Body.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
@@ -32,16 +33,16 @@ platform::Object* FindObject(const platform::Scene& s, const std::string& name) 
 
 }  // namespace
 
-void Pull::Configure(const nlohmann::json& entry) {
-    touchName_ = entry.value("TouchObj", touchName_);
-    pos0Name_ = entry.value("pos0", pos0Name_);
-    pos1Name_ = entry.value("pos1", pos1Name_);
-    laserName_ = entry.value("LaserLine", std::string("LaserLine"));
-    curPlayerName_ = entry.value("particleCurPlayer", std::string("particleCurPlayer"));
-    curEnemyName_ = entry.value("particleCurEnemy", std::string("particleCurEnemy"));
-    hitName_ = entry.value("HitCircle", std::string("HitCircle"));
-    cancelName_ = entry.value("CancelUi", std::string("CancelUi"));
-    cursorName_ = entry.value("cursorCancel", std::string("cursorCancel"));
+void Pull::ReadConfig(const platform::Config& entry) {
+    entry.Read("TouchObj", touchName_);
+    entry.Read("pos0", pos0Name_);
+    entry.Read("pos1", pos1Name_);
+    laserName_ = entry.Get<std::string>("LaserLine", "LaserLine");
+    curPlayerName_ = entry.Get<std::string>("particleCurPlayer", "particleCurPlayer");
+    curEnemyName_ = entry.Get<std::string>("particleCurEnemy", "particleCurEnemy");
+    hitName_ = entry.Get<std::string>("HitCircle", "HitCircle");
+    cancelName_ = entry.Get<std::string>("CancelUi", "CancelUi");
+    cursorName_ = entry.Get<std::string>("cursorCancel", "cursorCancel");
 }
 
 void Pull::Awake() {

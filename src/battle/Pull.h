@@ -62,7 +62,7 @@ public:
     platform::Object* HitCircle = nullptr;  ///< where the pawn would first touch something
     platform::ObjectId aimedObject = 0;     ///< the aimed pawn (its own collider is off)
 
-    void Configure(const nlohmann::json& entry) override;
+    void ReadConfig(const platform::Config& entry) override;
     void Awake() override;
     void Start() override;
     void Update() override;

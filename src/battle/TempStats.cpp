@@ -8,6 +8,7 @@
 #include "battle/UiManager.h"
 #include "core/GlobalMethods.h"
 #include "core/SaveStore.h"
+#include "platform/Config.h"
 #include "platform/Scene.h"
 
 namespace battle {
@@ -40,12 +41,12 @@ int LostUnitsQuest(int classId) {
 
 }  // namespace
 
-void TempStats::Configure(const nlohmann::json& entry) {
-    isEnemy = entry.value("isEnemy", isEnemy);
-    NumberPawns = entry.value("NumberPawns", NumberPawns);
-    GlobalNumberPawns = entry.value("GlobalNumberPawns", GlobalNumberPawns);
-    anchorName_ = entry.value("AnimDamageTxt", anchorName_);
-    yOffset = entry.value("yOffset", yOffset);
+void TempStats::ReadConfig(const platform::Config& entry) {
+    entry.Read("isEnemy", isEnemy);
+    entry.Read("NumberPawns", NumberPawns);
+    entry.Read("GlobalNumberPawns", GlobalNumberPawns);
+    entry.Read("AnimDamageTxt", anchorName_);
+    entry.Read("yOffset", yOffset);
     if (NumberPawns < 1 || NumberPawns > 3) throw std::runtime_error("TempStats: NumberPawns must be 1..3");
     if (GlobalNumberPawns != NumberPawns + (isEnemy ? 0 : 3))
         throw std::runtime_error("TempStats: GlobalNumberPawns must be the slot (enemy) or the slot + 3 (player)");

@@ -35,7 +35,7 @@ public:
     int QuantFullDamage = 0;         ///< the turn's net change of units shown on the card
     float OnePawnHp = 0;             ///< one unit's hit points
 
-    void Configure(const nlohmann::json& entry) override;
+    void ReadConfig(const platform::Config& entry) override;
     void Awake() override;
     void Start() override;
 

@@ -1,9 +1,10 @@
-// A small title screen that proves the way from a scene file to the screen.
+// A small title screen that proves the way from a scene file to the screen. It lives beside the
+// game's other components so that every tool that opens scenes (the validator) knows it.
 #include "platform/Object.h"
 #include "platform/Scene.h"
 #include "platform/ui/Widget.h"
 
-namespace app {
+namespace core {
 
 class DemoTitle : public platform::Component {
 public:
@@ -20,4 +21,4 @@ private:
 };
 RPG_REGISTER_COMPONENT(DemoTitle)
 
-}  // namespace app
+}  // namespace core

@@ -7,7 +7,12 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <memory>
 #include <sstream>
+
+#include "platform/Engine.h"
+#include "platform/Scene.h"
+#include "platform/SceneFile.h"
 
 namespace core {
 namespace {
@@ -471,6 +476,48 @@ std::vector<std::string> Validator::CheckSceneData(const Catalogues& catalogues,
     return p.list;
 }
 
+std::vector<std::string> Validator::CheckSceneOpens(const std::string& dataDir, const std::string& file) {
+    std::vector<std::string> problems;
+    json description;
+    try {
+        description = platform::scenefile::Load(dataDir, file);
+    } catch (const std::exception& e) {
+        return {e.what()};
+    }
+    // Components wake as in the game: on an engine whose data folder is this one, with the
+    // catalogues loaded. Every fault of the data comes back as a problem.
+    std::unique_ptr<platform::Engine> own;
+    if (!platform::Engine::Exists()) own = std::make_unique<platform::Engine>();
+    platform::Engine& engine = platform::Engine::Get();
+    const std::string oldDataDir = engine.dataDir;
+    engine.dataDir = dataDir;
+    try {
+        if (!Catalogues::IsLoaded()) Catalogues::Load(dataDir);
+    } catch (const std::exception&) {
+        // Reported by the catalogue checks.
+    }
+    std::string name = std::filesystem::path(file).stem().string();
+    {
+        platform::Scene scene(name);
+        scene.SetChecks(platform::Checks::Collect);
+        try {
+            scene.Build(description);
+            scene.Begin();
+            scene.CheckBindings(true);
+        } catch (const std::exception& e) {
+            problems.push_back(e.what());
+        }
+        for (const auto& p : scene.problems()) problems.push_back(p);
+        try {
+            scene.Unload();
+        } catch (const std::exception& e) {
+            problems.push_back(e.what());
+        }
+    }
+    engine.dataDir = oldDataDir;
+    return problems;
+}
+
 std::vector<std::string> Validator::CheckDataDir(const std::string& dataDir) {
     const std::filesystem::path root(dataDir);
     Catalogues catalogues;
@@ -493,6 +540,8 @@ std::vector<std::string> Validator::CheckDataDir(const std::string& dataDir) {
             continue;
         }
         for (auto& line : CheckSceneData(catalogues, doc, label)) problems.push_back(std::move(line));
+        if (path.extension() == ".json")
+            for (auto& line : CheckSceneOpens(dataDir, label)) problems.push_back(std::move(line));
     }
     return problems;
 }

@@ -25,8 +25,16 @@ public:
     static std::vector<std::string> CheckSceneData(const Catalogues& catalogues,
                                                    const nlohmann::json& document,
                                                    const std::string& file);
+    /// Opens one scene file of a data folder headless, through the wake-up of its components,
+    /// and collects every fault the scene finds: a missing include, an unknown key or a value of
+    /// the wrong kind, an unknown component type, a widget a component names that is not there,
+    /// a template that does not exist, a binding that reaches no operation of any possible owner,
+    /// a delayed call by name to an operation that does not exist. `file` is data-relative
+    /// ("scenes/Map.json"); each problem names the file it is in (an included file for a fault
+    /// inside it).
+    static std::vector<std::string> CheckSceneOpens(const std::string& dataDir, const std::string& file);
     /// Everything under a data folder: `catalogues/` (a catalogue that does not load is one
-    /// problem), then every `scenes/*.json` and `maps/*.tmj`.
+    /// problem), then every `scenes/*.json` (its data, and opening it) and `maps/*.tmj`.
     static std::vector<std::string> CheckDataDir(const std::string& dataDir);
 };
 

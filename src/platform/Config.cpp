@@ -126,6 +126,16 @@ void Config::Read(const std::string& key, std::vector<std::string>& out) const {
     out = std::move(list);
 }
 
+void Config::ReadTemplate(const std::string& key, std::string& out) const {
+    Read(key, out);
+    if (entry_.is_object() && entry_.contains(key)) templates_.push_back({key, out, false});
+}
+
+void Config::ReadWidgetTemplate(const std::string& key, std::string& out) const {
+    Read(key, out);
+    if (entry_.is_object() && entry_.contains(key)) templates_.push_back({key, out, true});
+}
+
 const json& Config::Json(const std::string& key) const {
     const json* v = Find(key);
     return v ? *v : NullJson();

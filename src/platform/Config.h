@@ -44,6 +44,17 @@ public:
     void Read(const std::string& key, std::vector<float>& out) const;
     void Read(const std::string& key, std::vector<std::string>& out) const;
 
+    /// A text naming an object template (a widget template) of the scene: the scene reports one
+    /// that it does not have.
+    void ReadTemplate(const std::string& key, std::string& out) const;
+    void ReadWidgetTemplate(const std::string& key, std::string& out) const;
+    struct TemplateUse {
+        std::string key, name;
+        bool widget = false;
+    };
+    /// The template names read so far.
+    const std::vector<TemplateUse>& templatesUsed() const { return templates_; }
+
     /// The value of a key, or `fallback` when the entry does not give it.
     template <class T>
     T Get(const std::string& key, T fallback) const {
@@ -66,6 +77,7 @@ private:
     const nlohmann::json* Find(const std::string& key) const;
     const nlohmann::json& entry_;
     mutable std::set<std::string> read_;
+    mutable std::vector<TemplateUse> templates_;
 };
 
 }  // namespace platform

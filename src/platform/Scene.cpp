@@ -135,8 +135,8 @@ void Scene::Build(const json& d) {
         if (d.contains("ui")) {
             try {
                 ui_ = ui::Widget::FromJson(d.at("ui"));
-            } catch (const std::runtime_error& e) {
-                throw std::runtime_error(FileAt("/ui") + ": " + e.what());
+            } catch (const ui::WidgetError& e) {
+                throw std::runtime_error(FileAt("/ui" + e.pointer) + ": " + e.what());
             }
             if (ui_->name.empty()) ui_->name = "Canvas";
         }
@@ -275,9 +275,15 @@ void Scene::BuildComponent(Object& o, const json& cd, const std::string& pointer
         throw std::runtime_error(where + ": a component needs its \"type\" as a text");
     const std::string type = typeIt->get<std::string>();
     auto c = ComponentRegistry::Create(type);
-    if (!c) throw std::runtime_error(where + ": key 'type': unknown component type \"" + type + "\"");
+    if (!c) {
+        const std::string line = where + ": key 'type': unknown component type \"" + type + "\"";
+        if (checks_ != Checks::Collect) throw std::runtime_error(line);
+        problems_.push_back(line);
+        return;
+    }
     c->object_ = &o;
     c->typeName_ = type;
+    std::vector<Config::TemplateUse> uses;
     try {
         Config config(cd);
         config.Consume("type");
@@ -289,11 +295,16 @@ void Scene::BuildComponent(Object& o, const json& cd, const std::string& pointer
         }
         c->ReadConfig(config);
         for (const auto& key : config.Unread()) config.Fail(key, "unknown");
+        uses = config.templatesUsed();
     } catch (const std::exception& e) {
         const std::string line = where + ", component " + type + ": " + e.what();
         if (checks_ != Checks::Collect) throw std::runtime_error(line);
         problems_.push_back(line);
     }
+    for (const auto& use : uses)
+        if (!(use.widget ? widgetTemplates_ : templates_).contains(use.name))
+            Report(std::string(), where + ", component " + type + ": key '" + use.key + "': no " +
+                                      (use.widget ? "widget template" : "template") + " \"" + use.name + "\"");
     // Not Attach(): components of a description wake together once the whole tree exists.
     o.components_.push_back(std::move(c));
     TreeChanged();
@@ -317,17 +328,18 @@ void Scene::PlaceWidget(Object& o, const json& spec, const std::string& pointer,
     const auto d = spec.find("desc");
     if ((t == spec.end()) == (d == spec.end())) throw std::runtime_error(where + ": give either \"template\" or \"desc\"");
     std::unique_ptr<ui::Widget> w;
+    std::string at = pointer.empty() ? "" : pointer + "/desc";
     try {
         if (t != spec.end()) {
             if (!t->is_string() || !widgetTemplates_.contains(t->get<std::string>()))
-                throw std::runtime_error("no widget template " + t->dump());
+                throw std::runtime_error(Where(o) + ": key 'widget.template': no widget template " + t->dump());
+            at = "/uiTemplates/" + Token(t->get<std::string>());
             w = ui::Widget::FromJson(widgetTemplates_.at(t->get<std::string>()));
         } else {
             w = ui::Widget::FromJson(*d);
         }
-    } catch (const std::runtime_error& e) {
-        throw std::runtime_error((pointer.empty() ? Where(o) : FileAt(pointer) + ": object \"" + o.Path() + "\"") +
-                                 ": key 'widget': " + e.what());
+    } catch (const ui::WidgetError& e) {
+        throw std::runtime_error((at.empty() ? Where(o) : FileAt(at + e.pointer)) + ": " + e.what());
     }
     o.SetWidget(&under->AddChild(std::move(w)));
 }
@@ -384,7 +396,13 @@ ui::Widget* Scene::Widget(const std::string& path) const { return ui_->Find(path
 ui::Widget& Scene::InstantiateWidget(const std::string& templateName, ui::Widget& parent, Object* owner) {
     if (!widgetTemplates_.contains(templateName))
         throw std::runtime_error(file() + ": no widget template \"" + templateName + "\"");
-    ui::Widget& w = parent.AddChild(ui::Widget::FromJson(widgetTemplates_.at(templateName)));
+    std::unique_ptr<ui::Widget> made;
+    try {
+        made = ui::Widget::FromJson(widgetTemplates_.at(templateName));
+    } catch (const ui::WidgetError& e) {
+        throw std::runtime_error(FileAt("/uiTemplates/" + Token(templateName) + e.pointer) + ": " + e.what());
+    }
+    ui::Widget& w = parent.AddChild(std::move(made));
     if (owner) owner->SetWidget(&w);
     return w;
 }
@@ -478,17 +496,20 @@ void Scene::CheckBindings(bool withTemplates) {
         }
         return false;
     };
-    std::function<void(const ui::Widget&, const std::string&)> walk = [&](const ui::Widget& w, const std::string& file) {
+    // `at`: the widget's JSON pointer in the description, for the file it was written in.
+    std::function<void(const ui::Widget&, const std::string&)> walk = [&](const ui::Widget& w, const std::string& at) {
         for (const std::string* b : {&w.onClick, &w.onValueChanged})
             if (!b->empty() && !known(*b))
-                Report(file, "widget \"" + w.Path() + "\": \"" + *b + "\" is no operation of any component");
-        for (auto& ch : w.children) walk(*ch, file);
+                Report(FileAt(at), "widget \"" + w.Path() + "\": \"" + *b + "\" is no operation of any component");
+        for (size_t i = 0; i < w.children.size(); ++i) walk(*w.children[i], at + "/children/" + std::to_string(i));
     };
-    walk(*ui_, file());
+    walk(*ui_, "/ui");
     for (auto it = widgetTemplates_.begin(); it != widgetTemplates_.end(); ++it) {
         try {
             auto w = ui::Widget::FromJson(it.value());
-            walk(*w, FileAt("/uiTemplates/" + Token(it.key())));
+            walk(*w, "/uiTemplates/" + Token(it.key()));
+        } catch (const ui::WidgetError& e) {
+            Report(FileAt("/uiTemplates/" + Token(it.key()) + e.pointer), e.what());
         } catch (const std::exception& e) {
             Report(FileAt("/uiTemplates/" + Token(it.key())), std::string("widget template \"") + it.key() + "\": " + e.what());
         }

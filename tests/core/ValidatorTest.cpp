@@ -5,6 +5,8 @@
 #include <functional>
 
 #include "core/Validator.h"
+#include "platform/Config.h"
+#include "platform/Object.h"
 
 using core::Catalogues;
 using core::Validator;
@@ -35,6 +37,18 @@ void Regrade(Catalogues& c, int type, int from, int to) {
     for (auto& d : c.itemsList.item)
         if ((type < 0 || d.Type == type) && d.rarity == from) d.rarity = to;
 }
+
+/// Rings a bell by a delayed call of the operation its scene file names.
+class CallsLater : public platform::Component {
+public:
+    std::string call;
+    void ReadConfig(const platform::Config& c) override { c.Read("call", call); }
+    void Awake() override {
+        RegisterOperation("Ring", [] {});
+        Invoke(call, 1.f);
+    }
+};
+RPG_REGISTER_COMPONENT(CallsLater)
 
 }  // namespace
 
@@ -209,4 +223,42 @@ TEST(Validator, CatalogueThatDoesNotLoadIsOneProblem) {
     const auto problems = Validator::CheckDataDir(std::string(RPG_TEST_FIXTURES) + "/catalogues/broken");
     ASSERT_EQ(problems.size(), 1u) << Joined(problems);
     EXPECT_NE(problems[0].find("classes.json: not valid JSON"), std::string::npos) << problems[0];
+}
+
+TEST(Validator, EachMistakeInASceneIsCaughtOpeningItNamingFileAndKey) {
+    const std::string dir = std::string(RPG_TEST_FIXTURES) + "/scenes";
+    struct Case {
+        const char* file;
+        std::vector<const char*> expected;  // each must appear in one problem; none: sound
+    };
+    const Case cases[] = {
+        {"sound", {}},
+        {"unknown_key", {"scenes/unknown_key.json: object \"Spark\", component TimedLife: key 'second': unknown"}},
+        {"wrong_kind", {"scenes/wrong_kind.json: object \"Spark\", component TimedLife: key 'seconds': expected a number"}},
+        {"unknown_type", {"scenes/unknown_type.json: object \"Spark\": key 'type': unknown component type \"TimedLif\""}},
+        {"unknown_object_key", {"scenes/unknown_object_key.json: object \"Spark\": key 'positon': unknown"}},
+        {"missing_widget",
+         {"scenes/missing_widget.json: object \"Intro\", component LogoToScene: widgets.Subtitle: no widget \"Subtitle\""}},
+        {"unknown_widget_field",
+         {"scenes/unknown_widget_field.json: object \"Intro\", component LogoToScene: key 'widgets.Subtitel': unknown widget field"}},
+        {"missing_operation",
+         {"scenes/missing_operation.json: widget \"Canvas/Boom\": \"TimedLife.Explode\" is no operation of any component"}},
+        {"missing_template",
+         {"scenes/missing_template.json: object \"Pawn\", component PawnStats: key 'DeathEffect': no template \"Flesh\""}},
+        {"missing_include", {"scenes/missing_include.json", "ui/nowhere.json"}},
+        // Inside an included file, the included file is named.
+        {"broken_window", {"ui/bad_window.json: ui widget 'Canvas/Window/Close': key 'onClik': unknown key"}},
+        {"broken_prefab", {"prefabs/spark.json: object \"Spark\", component TimedLife: key 'secs': unknown"}},
+        {"missing_delayed_call",
+         {"scenes/missing_delayed_call.json: object \"Bell\", component CallsLater: a delayed call of \"Rnig\""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const auto problems = Validator::CheckSceneOpens(dir, std::string("scenes/") + c.file + ".json");
+        if (c.expected.empty()) {
+            EXPECT_TRUE(problems.empty()) << Joined(problems);
+        }
+        for (const char* text : c.expected)
+            EXPECT_TRUE(Mentions(problems, text)) << "expected \"" << text << "\" in:\n" << Joined(problems);
+    }
 }

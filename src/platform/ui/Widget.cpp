@@ -124,9 +124,10 @@ bool TakesPointer(const Widget& w) {
 // ---------------------------------------------------------------- JSON reading
 
 struct Ctx {
-    std::string path;  // for error messages
+    std::string path;     // for error messages
+    std::string pointer;  // JSON pointer from the description's root, for the file it came from
     [[noreturn]] void Fail(const std::string& key, const std::string& what) const {
-        throw std::runtime_error("ui widget '" + path + "': key '" + key + "': " + what);
+        throw WidgetError("ui widget '" + path + "': key '" + key + "': " + what, pointer);
     }
 };
 
@@ -205,12 +206,14 @@ const std::set<std::string>& KnownKeys() {
     return keys;
 }
 
-std::unique_ptr<Widget> BuildFromJson(const nlohmann::json& j, const std::string& parentPath, size_t index) {
+std::unique_ptr<Widget> BuildFromJson(const nlohmann::json& j, const std::string& parentPath, size_t index,
+                                      const std::string& pointer) {
     Ctx ctx;
+    ctx.pointer = pointer;
     std::string label = "#" + std::to_string(index);
     if (j.is_object() && j.contains("name") && j["name"].is_string()) label = j["name"].get<std::string>();
     ctx.path = parentPath.empty() ? label : parentPath + "/" + label;
-    if (!j.is_object()) throw std::runtime_error("ui widget '" + ctx.path + "': expected a JSON object, got " + j.dump());
+    if (!j.is_object()) throw WidgetError("ui widget '" + ctx.path + "': expected a JSON object, got " + j.dump(), pointer);
 
     for (const auto& item : j.items())
         if (!KnownKeys().count(item.key())) ctx.Fail(item.key(), "unknown key");
@@ -310,7 +313,8 @@ std::unique_ptr<Widget> BuildFromJson(const nlohmann::json& j, const std::string
     if (j.contains("children")) {
         const auto& cs = j["children"];
         if (!cs.is_array()) ctx.Fail("children", "expected an array of widgets");
-        for (size_t i = 0; i < cs.size(); ++i) w->AddChild(BuildFromJson(cs[i], ctx.path, i));
+        for (size_t i = 0; i < cs.size(); ++i)
+            w->AddChild(BuildFromJson(cs[i], ctx.path, i, pointer + "/children/" + std::to_string(i)));
     }
     return w;
 }
@@ -773,7 +777,7 @@ std::string Widget::Path() const {
     return p;
 }
 
-std::unique_ptr<Widget> Widget::FromJson(const nlohmann::json& desc) { return BuildFromJson(desc, "", 0); }
+std::unique_ptr<Widget> Widget::FromJson(const nlohmann::json& desc) { return BuildFromJson(desc, "", 0, ""); }
 
 std::unique_ptr<Widget> Widget::Clone() const {
     auto c = std::make_unique<Widget>();

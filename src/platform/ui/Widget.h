@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,13 @@ struct Rect {
     float x = 0, y = 0, w = 0, h = 0;
     bool Contains(Vec2 p) const { return p.x >= x && p.x <= x + w && p.y >= y && p.y <= y + h; }
     Vec2 Centre() const { return {x + w / 2, y + h / 2}; }
+};
+
+/// A fault of a widget description; `pointer` (a JSON pointer from the description given to
+/// Widget::FromJson) tells which widget, so a scene can name the file it was written in.
+struct WidgetError : std::runtime_error {
+    WidgetError(const std::string& what, std::string at) : std::runtime_error(what), pointer(std::move(at)) {}
+    std::string pointer;
 };
 
 enum class WidgetType { Panel, Text, Image, Button, Slider, InputField, ScrollList, Grid, Joystick };
