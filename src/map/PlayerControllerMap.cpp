@@ -318,7 +318,7 @@ void PlayerControllerMap::LateUpdate() {
     p.y += promptLift;
     Vec2 s = cam->WorldToScreen(p);
     // Keep the whole bubble on the screen, clear of the top bar and of the stick.
-    s.x = std::clamp(s.x, 150.f, platform::ui::Canvas::kWidth - 150.f);
+    s.x = std::clamp(s.x, 156.f, platform::ui::Canvas::kWidth - 156.f);
     s.y = std::clamp(s.y, 420.f, platform::ui::Canvas::kHeight - 250.f);
     spot->offset = s;
 }
