@@ -21,6 +21,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include <fstream>
 #include <string>
 
+#include "core/GameSpeed.h"
 #include "core/GlobalMethods.h"
 #include "core/SaveStore.h"
 #include "map/MapObjects.h"
@@ -189,8 +190,9 @@ void Autoplay::OnMatchFrame(platform::Scene& scene) {
     }
     // Only the battle's top speed is raised, so the pause (0) and the end of a battle (1) keep
     // theirs.
-    auto& scale = engine_.time.timeScale;
-    if (options_.battleTimeScale > 0 && scale >= 3.f) scale = options_.battleTimeScale;
+    const float scale = core::GameSpeed::Get();
+    if (options_.battleTimeScale > 0 && scale >= 3.f && scale != options_.battleTimeScale)
+        core::GameSpeed::Set(options_.battleTimeScale);
 }
 
 void Autoplay::PrepareMap() {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/GameSpeed.h"
 #include "core/GameTimer.h"
 #include "core/PauseToggles.h"
 #include "core/GlobalMethods.h"
@@ -126,6 +127,9 @@ void OnMapManager::Awake() {
     RegisterOperation("ReloadEnemies", [this] { RollEnemys(); });
     // The quest board checks its quests a little after the map opens; the quests fill this in.
     RegisterOperation("HowQuestsComplete", [this] { Step("QuestsBoard.HowQuestsComplete"); });
+    questProgress_ = core::Signals::QuestProgress().Connect([this](int, int) {
+        if (!object().destroyed()) Call("HowQuestsComplete");
+    });
     for (const auto& [opener, w] : windows_) RegisterOperation(opener, [this, name = opener] { OpenWindow(name); });
 }
 
@@ -142,8 +146,7 @@ void OnMapManager::Start() {
 
 void OnMapManager::FindSceneObjects() {
     // The map always runs at real speed; its clock counts one second a second.
-    Engine::Get().time.timeScale = 1;
-    if (auto* clock = core::GameTimer::Current()) clock->timeScale = 1;
+    core::GameSpeed::Set(1);
     pc = scene().FindComponent<PlayerControllerMap>();
     Enemys = scene().FindComponents<EnemyOnMap>();
     Chests = scene().FindComponents<ChestOnMap>();
@@ -577,11 +580,11 @@ void OnMapManager::OnApplicationQuit() {
 void OnMapManager::PauseOn() {
     Show(W("pauseWindow"), true);
     if (auto* clock = core::GameTimer::Current()) clock->Paused = true;
-    Engine::Get().time.timeScale = 0;
+    core::GameSpeed::Set(0);
 }
 
 void OnMapManager::PauseOff() {
-    Engine::Get().time.timeScale = 1;
+    core::GameSpeed::Set(1);
     if (auto* clock = core::GameTimer::Current()) clock->Paused = false;
     Show(W("pauseWindow"), false);
 }

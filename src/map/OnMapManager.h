@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Signals.h"
 #include "platform/Object.h"
 
 namespace platform::ui {
@@ -170,6 +171,8 @@ private:
     std::map<std::string, WindowOpener> windows_;
     std::map<std::string, bool> stepOffered_;
     bool started_ = false;
+    /// Quest progress reported anywhere in the game raises the quest board's alert.
+    core::Signal<int, int>::Connection questProgress_;
 };
 
 }  // namespace map
