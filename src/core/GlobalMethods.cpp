@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <limits>
 
+#include "core/ListCodec.h"
 #include "core/SaveStore.h"
+#include "core/StoreKeys.h"
 #include "platform/Engine.h"
 #include "platform/Object.h"
 #include "platform/Scene.h"
@@ -100,33 +102,9 @@ std::string TwoDigits(long long v) {
     return (v < 0 ? "-" : "") + digits;
 }
 
-/// The quest board's stored lists: entry 0 (written, never read) and the five slots.
+/// The quest board's stored lists: entry 0 (written, never read) and the five slots, read by
+/// position; a slot that is missing or unreadable is an empty slot (0).
 constexpr size_t kQuestEntries = 6;
-using QuestList = std::array<int, kQuestEntries>;
-
-/// Slots 1 to 5 of a stored list "e0;e1;e2;e3;e4;e5;". A missing or unreadable entry reads as 0,
-/// so a board that was never written (the empty text) is five empty slots.
-QuestList ReadQuestList(const std::string& text) {
-    QuestList out{};
-    size_t start = 0;
-    for (size_t entry = 0; entry < kQuestEntries && start <= text.size(); ++entry) {
-        size_t end = text.find(';', start);
-        if (end == std::string::npos) end = text.size();
-        int v = 0;
-        const char* first = text.data() + start;
-        const char* last = text.data() + end;
-        const auto res = std::from_chars(first, last, v);
-        if (entry > 0 && res.ec == std::errc() && res.ptr == last) out[entry] = v;
-        start = end + 1;
-    }
-    return out;
-}
-
-std::string WriteQuestList(const QuestList& list) {
-    std::string text;
-    for (int v : list) text += std::to_string(v) + ";";
-    return text;
-}
 
 }  // namespace
 
@@ -135,6 +113,7 @@ void GlobalMethods::GoNextScene() { platform::Engine::Get().LoadScene(scene); }
 void GlobalMethods::GetGold(int value) {
     auto& store = SaveStore::Instance();
     AddToKey(store, "Coins", value);
+    if (value > 0) platform::PlaySound("coins");
     GetProgressInQuest(8, value);
     AddToKey(store, "LogGetFullGold", value);
     store.Save();
@@ -164,9 +143,9 @@ void GlobalMethods::LoseCrystals(int value) {
 
 void GlobalMethods::GetProgressInQuest(int questId, int value) {
     auto& store = SaveStore::Instance();
-    const QuestList ids = ReadQuestList(store.GetString("AcceptedQuests"));
-    const QuestList targets = ReadQuestList(store.GetString("ValueInQuest"));
-    QuestList progress = ReadQuestList(store.GetString("CurValueInQuest"));
+    const std::vector<int> ids = ListCodec::ReadSlots(store.GetString(StoreKeys::kAcceptedQuests), kQuestEntries);
+    const std::vector<int> targets = ListCodec::ReadSlots(store.GetString(StoreKeys::kValueInQuest), kQuestEntries);
+    std::vector<int> progress = ListCodec::ReadSlots(store.GetString(StoreKeys::kCurValueInQuest), kQuestEntries);
     for (size_t slot = 1; slot < kQuestEntries; ++slot)
         if (ids[slot] == questId) {
             // Progress stops at the target, however large the report.
@@ -174,9 +153,9 @@ void GlobalMethods::GetProgressInQuest(int questId, int value) {
             progress[slot] = static_cast<int>(std::min<long long>(targets[slot], sum));
         }
     // All three lists are written back whole, in the board's own format.
-    store.SetString("AcceptedQuests", WriteQuestList(ids));
-    store.SetString("ValueInQuest", WriteQuestList(targets));
-    store.SetString("CurValueInQuest", WriteQuestList(progress));
+    store.SetString(StoreKeys::kAcceptedQuests, ListCodec::Write(ids));
+    store.SetString(StoreKeys::kValueInQuest, ListCodec::Write(targets));
+    store.SetString(StoreKeys::kCurValueInQuest, ListCodec::Write(progress));
     // On the map the board raises its completion alert; other scenes have no board.
     if (platform::Engine::Exists())
         if (platform::Scene* scene = platform::Engine::Get().scene()) {
@@ -195,6 +174,19 @@ int GlobalMethods::RewardGold(int EnemyLvl) {
     if (EnemyLvl <= 0) return 0;
     if (EnemyLvl <= 10) return 10 * EnemyLvl + 35;
     return 150;
+}
+
+int GlobalMethods::LevelOfExperience(int experience, int maxLvl) {
+    if (maxLvl < 2) return 1;
+    // innerExp[k], the total at which level k begins: 0 for level 1, 100 for level 2, ...
+    long long begins = 100, step = 100;
+    int level = 1;
+    while (level < maxLvl && experience >= begins) {
+        ++level;
+        step = static_cast<long long>(static_cast<float>(step) * 1.6f);
+        begins += step;
+    }
+    return level;
 }
 
 int GlobalMethods::RarityRoll(int level) { return Roll(kGeneralTable, level); }

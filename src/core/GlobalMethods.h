@@ -35,6 +35,10 @@ public:
     /// Rarity grade 1..5 by the table used while ring 121 is worn; 0 outside 1..30.
     static int RarityRoll_121Ring(int level);
 
+    /// The hero's level for a total of experience, by the level tables every scene uses (100
+    /// from level 1 to 2, each further step 1.6 times the last, truncated), up to `maxLvl`.
+    static int LevelOfExperience(int experience, int maxLvl);
+
     /// Short number format: "999", "1.23K", "-2.5K", "1.5M" (suffixes K M B T Qd Qn Sx Sp Oc).
     static std::string GetSuffixValue(float value);
     static std::string GetSuffixValue2(float value);

@@ -202,3 +202,16 @@ TEST(GlobalMethodsFormats, ClockValue) {
     };
     for (auto [seconds, text] : cases) EXPECT_EQ(GlobalMethods::GetClockValue(seconds), text) << seconds;
 }
+
+TEST(GlobalMethodsLevels, TheHerosLevelFollowsTheExperienceTables) {
+    // Level k begins at 100, 260, 516, 925, ... (each step 1.6 times the last, truncated).
+    const struct {
+        int experience, maxLvl, level;
+    } cases[] = {
+        {0, 10, 1},    {99, 10, 1},   {100, 10, 2},   {259, 10, 2},   {260, 10, 3},
+        {516, 10, 4},  {924, 10, 4},  {925, 10, 5},   {-50, 10, 1},   {2147483647, 10, 10},
+        {5000, 4, 4},  {5000, 1, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GlobalMethods::LevelOfExperience(c.experience, c.maxLvl), c.level) << c.experience << " of " << c.maxLvl;
+}
