@@ -8,22 +8,22 @@
 #include "platform/Log.h"
 #include "platform/Random.h"
 #include "platform/ui/Widget.h"
+#include "SceneFixture.h"
 
 namespace {
 
-class MapCampTest : public ::testing::Test {
+class MapCampTest : public rpgtest::SceneFixture {
 protected:
     void SetUp() override {
-        platform::Log::SetMuted(true);
+        SceneFixture::SetUp();
         core::SaveStore::Instance().ResetToDefaults();
         platform::Random::Seed(5);
     }
     platform::Scene& OpenMap() {
         engine.LoadScene("Map");
         engine.Frame(0.02f);
-        return *engine.scene();
+        return scene();
     }
-    platform::Engine engine;
 };
 
 TEST_F(MapCampTest, PausingStopsTheClockAndResumingRunsAtOne) {
