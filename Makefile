@@ -4,9 +4,10 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: run test deps build asan bench clean
+.PHONY: run test deps configure game build asan bench clean
 
-run: build
+# The game alone first, so that the window comes up without waiting for the tests and benchmarks.
+run: game
 	./$(BUILD)/rpg
 
 test: build
@@ -15,8 +16,13 @@ test: build
 deps:
 	bash scripts/install-deps.sh
 
-build: deps
+configure: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+game: configure
+	cmake --build $(BUILD) -j$(JOBS) --target rpg
+
+build: configure
 	cmake --build $(BUILD) -j$(JOBS)
 
 bench: deps

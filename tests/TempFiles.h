@@ -3,19 +3,28 @@
 // whole-file reads and writes.
 #include <stdlib.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 namespace testfiles {
 
-/// A fresh folder under /tmp, removed with everything in it when the object goes.
+/// A fresh folder of its own (under $TMPDIR, else /tmp), removed with everything in it when the
+/// object goes. Every test makes its own, so tests running side by side, in one build or in
+/// several, never share a folder.
 struct TempFolder {
     std::filesystem::path path;
     explicit TempFolder(const char* stem = "rpg-test") {
-        std::string pattern = std::string("/tmp/") + stem + "-XXXXXX";
-        path = ::mkdtemp(pattern.data());
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/" + stem + "-XXXXXX";
+        if (!::mkdtemp(pattern.data()))
+            throw std::runtime_error("cannot make a temporary folder like " + pattern + ": " + std::strerror(errno));
+        path = pattern;
     }
     ~TempFolder() {
         std::error_code ec;
