@@ -201,7 +201,7 @@ void TownArmy::getPlayerPawns() {
         const bool held = PlayerPawnQuantity[n] >= 1;
         ui::SetPicture(card->SlotPicture, cls.Front);
         ui::ShowEmptySlot(card->SlotPicture, !held);
-        ui::SetText(card->SlotName, held ? cls.PawnName : "Empty");
+        ui::SetText(card->SlotName, held ? cls.PawnName : "");
         ui::Show(card->SlotCount, held);
         ui::Show(card->ToReserveButton, held && !UsePawn);
         if (held) {

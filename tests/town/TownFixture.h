@@ -29,7 +29,7 @@ protected:
         nlohmann::json town = {{"templates", map.at("templates")}, {"objects", nlohmann::json::array()}};
         for (const auto& o : map.at("objects"))
             if (o.value("name", "") == "Inventory" || o.value("name", "") == "Barracks") town["objects"].push_back(o);
-        static const std::set<std::string> kWindows{"HeroBagButton", "InventoryWindow", "ArmyWindow", "PawnStatsWindow",
+        static const std::set<std::string> kWindows{"TownShortcuts", "InventoryWindow", "ArmyWindow", "PawnStatsWindow",
                                                     "ItemInfoWindow"};
         nlohmann::json canvas = {{"name", "Canvas"}, {"type", "panel"}, {"anchor", "stretch"}, {"children", nlohmann::json::array()}};
         for (const auto& w : map.at("ui").at("children"))
