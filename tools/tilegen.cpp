@@ -56,19 +56,24 @@ uint32_t Hash(int x, int y, uint32_t seed) {
 }
 float Hash01(int x, int y, uint32_t seed) { return (Hash(x, y, seed) & 0xFFFFFF) / float(0x1000000); }
 
-/// Value noise that repeats every `period` lattice cells (so a tile's texture wraps).
-float Noise(float x, float y, int period, uint32_t seed) {
+/// Value noise that repeats every `period` lattice cells (so a tile's texture wraps). With an
+/// `inner` seed, the lattice points off the tile's sides take that seed: tiles drawn with one
+/// seed and different inner seeds differ inside and still meet each other without a seam.
+float Noise(float x, float y, int period, uint32_t seed, uint32_t inner = 0) {
     const int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
     const float fx = x - x0, fy = y - y0;
-    auto at = [&](int ix, int iy) { return Hash(((ix % period) + period) % period, ((iy % period) + period) % period, seed) / 4294967295.f; };
+    auto at = [&](int ix, int iy) {
+        const int wx = ((ix % period) + period) % period, wy = ((iy % period) + period) % period;
+        return Hash(wx, wy, inner && wx && wy ? inner : seed) / 4294967295.f;
+    };
     const float sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
     const float a = at(x0, y0) + (at(x0 + 1, y0) - at(x0, y0)) * sx;
     const float b = at(x0, y0 + 1) + (at(x0 + 1, y0 + 1) - at(x0, y0 + 1)) * sx;
     return a + (b - a) * sy;
 }
 /// Two octaves over a tile, wrapping at its sides.
-float TileNoise(float x, float y, uint32_t seed) {
-    return 0.65f * Noise(x / 8, y / 8, T / 8, seed) + 0.35f * Noise(x / 4, y / 4, T / 4, seed + 7);
+float TileNoise(float x, float y, uint32_t seed, uint32_t inner = 0) {
+    return 0.65f * Noise(x / 8, y / 8, T / 8, seed, inner) + 0.35f * Noise(x / 4, y / 4, T / 4, seed + 7, inner ? inner + 7 : 0);
 }
 
 float Smooth(float e0, float e1, float x) {
@@ -216,11 +221,14 @@ const std::array<Ground, 7> kGrounds{{
     {"plaza", Hex(0xc9b48e), Hex(0xa8936e), Hex(0xdccaa6), Hex(0x9c8866), Hex(0xe6d8b8), 0.0f},
 }};
 
-Pixels GroundTile(const Ground& g, int variant, uint32_t seed) {
+Pixels GroundTile(const Ground& g, int variant, uint32_t groundSeed) {
     Canvas c(T, T);
+    // One texture under every look of a ground, so that neighbouring looks meet without a seam;
+    // the looks differ in what lies on it.
+    const uint32_t seed = groundSeed + static_cast<uint32_t>(variant) * 7;
     for (int y = 0; y < T; ++y)
         for (int x = 0; x < T; ++x) {
-            const float n = TileNoise(x + 0.5f, y + 0.5f, seed);
+            const float n = TileNoise(x + 0.5f, y + 0.5f, groundSeed, seed + 1000);
             c.Over(x, y, Mix(Mix(g.dark, g.base, Smooth(0.2f, 0.55f, n)), g.light, Smooth(0.62f, 0.95f, n) * 0.7f));
         }
     if (std::string(g.name) == "plaza") {
@@ -239,9 +247,11 @@ Pixels GroundTile(const Ground& g, int variant, uint32_t seed) {
     const int tufts = static_cast<int>(g.tufts * (3 + variant * 2));
     for (int i = 0; i < tufts; ++i) {
         const float x = 3 + Hash01(i, variant, seed) * 26, y = 6 + Hash01(i, variant, seed + 1) * 22;
-        const Col col = Mix(g.base, Hash01(i, 2, seed) > 0.5f ? g.dark : g.light, 0.7f);
+        const Col col = Mix(g.base, Hash01(i, 2, seed) > 0.5f ? g.dark : g.light, 0.55f);
+        const float lean = (Hash01(i, 3, seed) - 0.5f) * 1.5f;
         for (int s = -1; s <= 1; ++s)
-            c.Fill([=](float px, float py) { return Segment(px, py, x + s * 1.4f, y, x + s * 2.4f, y - 3.5f, 0.45f); }, col, 0.8f);
+            c.Fill([=](float px, float py) { return Segment(px, py, x + s * 1.1f, y, x + s * 1.8f + lean, y - 2.8f + std::abs(s) * 0.6f, 0.4f); },
+                   col, 0.8f);
     }
     // Small dots: flowers on the meadow, pebbles in the hills, sparkles on the snow.
     const int dots = variant == 0 ? 0 : variant == 1 ? 1 : variant == 2 ? 3 : 0;
@@ -266,7 +276,8 @@ Pixels GroundTile(const Ground& g, int variant, uint32_t seed) {
 
 // ------------------------------------------------------------------ corner tiles
 
-/// 0 outside the overlay, 1 inside: the corners blended, with a wander that is 0 at the sides.
+/// 0 outside the overlay, 1 inside: the corners blended, with a wander that is 0 at the sides
+/// (none at all with seed 0).
 float CornerField(int mask, float x, float y, uint32_t seed) {
     const float u = x / T, v = y / T;
     const float tl = mask & 1 ? 1.f : 0.f, tr = mask & 2 ? 1.f : 0.f, bl = mask & 4 ? 1.f : 0.f, br = mask & 8 ? 1.f : 0.f;
@@ -274,11 +285,11 @@ float CornerField(int mask, float x, float y, uint32_t seed) {
     float f = top + (bottom - top) * v;
     // Sharpen so that a single corner makes a rounded patch rather than a triangle.
     const float taper = 16 * u * (1 - u) * v * (1 - v);
-    f += (TileNoise(x, y, seed) - 0.5f) * 0.45f * taper;
+    if (seed) f += (TileNoise(x, y, seed) - 0.5f) * 0.45f * taper;
     return f;
 }
 
-enum class Overlay { Water, Ice, Tar, Road, Cobble, Rock, SnowRock, DarkRock };
+enum class Overlay { Water, Ice, Tar, Road, Cobble, Rock, SnowRock, DarkRock, SnowPath, AshPath };
 
 Pixels CornerTile(Overlay kind, int mask, uint32_t seed) {
     Canvas c(T, T);
@@ -312,9 +323,17 @@ Pixels CornerTile(Overlay kind, int mask, uint32_t seed) {
                     break;
                 }
                 case Overlay::Road:
+                case Overlay::SnowPath:
+                case Overlay::AshPath:
                 case Overlay::Cobble: {
-                    const Col base = kind == Overlay::Road ? Hex(0xc49a62) : Hex(0xb9ad98);
-                    const Col edge = kind == Overlay::Road ? Hex(0x9a7444) : Hex(0x8f8470);
+                    const Col base = kind == Overlay::Road       ? Hex(0xc49a62)
+                                     : kind == Overlay::SnowPath ? Hex(0xc3cfdc)
+                                     : kind == Overlay::AshPath  ? Hex(0x3e3848)
+                                                                 : Hex(0xb9ad98);
+                    const Col edge = kind == Overlay::Road       ? Hex(0x9a7444)
+                                     : kind == Overlay::SnowPath ? Hex(0xa9b8c9)
+                                     : kind == Overlay::AshPath  ? Hex(0x2c2836)
+                                                                 : Hex(0x8f8470);
                     Col road = Mix(Shade(base, 0.9f), Shade(base, 1.08f), n);
                     if (kind == Overlay::Cobble) {
                         // Round stones of uneven size: the nearest of jittered points (repeating
@@ -342,16 +361,18 @@ Pixels CornerTile(Overlay kind, int mask, uint32_t seed) {
                 case Overlay::Rock:
                 case Overlay::SnowRock:
                 case Overlay::DarkRock: {
-                    const Col base = kind == Overlay::DarkRock ? Hex(0x3a3347) : kind == Overlay::SnowRock ? Hex(0x8b95a3) : Hex(0x8f8273);
+                    const Col base = kind == Overlay::DarkRock ? Hex(0x3a3347) : kind == Overlay::SnowRock ? Hex(0x7d8796) : Hex(0x8f8273);
                     // A ridge lit from the top left: the field's slope gives the light.
-                    const float fr = CornerField(mask, fx + 1.5f, fy + 1.5f, seed), fl = CornerField(mask, fx - 1.5f, fy - 1.5f, seed);
+                    // (From the corners alone: the wander would light every tile in the same spots.)
+                    const float fr = CornerField(mask, fx + 3, fy + 3, 0), fl = CornerField(mask, fx - 3, fy - 3, 0);
                     const float light = std::clamp((fl - fr) * 4, -1.f, 1.f);
                     Col rock = Mix(Shade(base, 0.8f), Shade(base, 1.15f), n);
                     rock = Mix(rock, light > 0 ? Shade(base, 1.35f) : Shade(base, 0.6f), std::fabs(light) * 0.6f);
                     // Cracks.
                     const float crack = std::fabs(Noise(fx / 5, fy / 5, T / 5 + 1, seed + 5) - 0.5f);
                     rock = Mix(Shade(rock, 0.7f), rock, Smooth(0.02f, 0.06f, crack));
-                    if (kind == Overlay::SnowRock) rock = Mix(rock, Hex(0xf6fbff), Smooth(0.55f, 0.75f, n + (f - 0.6f)));
+                    // Snow lies on the slopes that face the light.
+                    if (kind == Overlay::SnowRock) rock = Mix(Mix(rock, Hex(0xdfe8f1), 0.35f), Hex(0xf4f8fc), Smooth(0.05f, 0.5f, light) * 0.9f);
                     if (f > 0.5f) {
                         out = rock;
                     } else {
@@ -675,19 +696,21 @@ int main(int argc, char** argv) {
     Sheet ground{"ground"};
     for (size_t g = 0; g < kGrounds.size(); ++g)
         for (int v = 0; v < 4; ++v)
-            ground.Add(GroundTile(kGrounds[g], v, static_cast<uint32_t>(g * 31 + v * 7 + 1)),
+            ground.Add(GroundTile(kGrounds[g], v, static_cast<uint32_t>(g * 31 + 1)),
                        std::string(kGrounds[g].name) + "_" + std::to_string(v), json::object(), "ground");
 
     // Edges: sixteen corner tiles per overlay. Water and rock block the way where three or
     // four corners are in; a road never does.
     Sheet edges{"edges"};
-    const std::array<std::pair<Overlay, const char*>, 8> overlays{{{Overlay::Water, "water"}, {Overlay::Ice, "ice"}, {Overlay::Tar, "tar"},
+    const std::array<std::pair<Overlay, const char*>, 10> overlays{{{Overlay::Water, "water"}, {Overlay::Ice, "ice"}, {Overlay::Tar, "tar"},
                                                                    {Overlay::Road, "road"}, {Overlay::Cobble, "cobble"}, {Overlay::Rock, "rock"},
-                                                                   {Overlay::SnowRock, "snowrock"}, {Overlay::DarkRock, "darkrock"}}};
+                                                                   {Overlay::SnowRock, "snowrock"}, {Overlay::DarkRock, "darkrock"},
+                                                                   {Overlay::SnowPath, "snowpath"}, {Overlay::AshPath, "ashpath"}}};
     for (size_t k = 0; k < overlays.size(); ++k)
         for (int mask = 0; mask < 16; ++mask) {
             const int corners = __builtin_popcount(mask);
-            const bool blocks = overlays[k].first != Overlay::Road && overlays[k].first != Overlay::Cobble;
+            const Overlay o = overlays[k].first;
+            const bool blocks = o != Overlay::Road && o != Overlay::Cobble && o != Overlay::SnowPath && o != Overlay::AshPath;
             json extra = {{"mask", mask}};
             if (blocks) extra["solid"] = corners >= 3;
             edges.Add(CornerTile(overlays[k].first, mask, static_cast<uint32_t>(k * 101 + 13)),

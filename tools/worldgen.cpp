@@ -117,6 +117,7 @@ struct Zone {
     const char* ground;
     const char* water;
     const char* rock;
+    const char* road;
     std::vector<std::string> trees;
     float treeDensity;
     std::vector<std::string> decor;  ///< walkable decorations
@@ -125,12 +126,12 @@ struct Zone {
 
 const std::array<Zone, 7> kZones{{
     {},
-    {"meadow", "water", "rock", {"oak"}, 0.035f, {"flowers", "flowers", "mushroom"}, {"bush", "stone"}},
-    {"forest", "water", "rock", {"pine", "pine", "oak"}, 0.20f, {"mushroom", "flowers", "log"}, {"bush", "log", "stone"}},
-    {"marsh", "water", "rock", {"oak", "pine"}, 0.05f, {"reeds", "reeds", "flowers"}, {"bush", "log"}},
-    {"hills", "water", "rock", {"oak", "pine"}, 0.03f, {"flowers", "stone"}, {"stone", "stone", "bush"}},
-    {"snow", "ice", "snowrock", {"snowpine"}, 0.09f, {"flowers"}, {"snowbush", "stone"}},
-    {"dark", "tar", "darkrock", {"deadtree"}, 0.06f, {"bones", "glowshroom", "glowshroom"}, {"darkstone", "darkstone"}},
+    {"meadow", "water", "rock", "road", {"oak"}, 0.035f, {"flowers", "flowers", "mushroom"}, {"bush", "stone"}},
+    {"forest", "water", "rock", "road", {"pine", "pine", "oak"}, 0.20f, {"mushroom", "flowers", "log"}, {"bush", "log", "stone"}},
+    {"marsh", "water", "rock", "road", {"oak", "pine"}, 0.05f, {"reeds", "reeds", "flowers"}, {"bush", "log"}},
+    {"hills", "water", "rock", "road", {"oak", "pine"}, 0.03f, {"flowers", "stone"}, {"stone", "stone", "bush"}},
+    {"snow", "ice", "snowrock", "snowpath", {"snowpine"}, 0.09f, {}, {"snowbush", "stone"}},
+    {"dark", "tar", "darkrock", "ashpath", {"deadtree"}, 0.06f, {"bones", "glowshroom", "glowshroom"}, {"darkstone", "darkstone"}},
 }};
 
 struct Object {
@@ -349,10 +350,10 @@ int main(int argc, char** argv) {
     }
 
     // ---- the town of zone 1: a paved square, its houses, a river with a bridge to the east.
-    const Cell townDot{28, 162};
-    for (int r = 150; r <= 171; ++r)
-        for (int c = 15; c <= 40; ++c) {
-            const int dc = std::min(c - 15, 40 - c), dr = std::min(r - 150, 171 - r);
+    const Cell townDot{28, 161};
+    for (int r = 154; r <= 167; ++r)
+        for (int c = 20; c <= 35; ++c) {
+            const int dc = std::min(c - 20, 35 - c), dr = std::min(r - 154, 167 - r);
             if (dc + dr >= 2) w.Set(c, r, Terrain::Plaza), w.reserved[Idx(c, r)] = 1;
         }
     for (int r = 131; r < H - 3; ++r) {  // the river, wandering a little
@@ -360,7 +361,7 @@ int main(int argc, char** argv) {
         for (int c = c0; c < c0 + 3; ++c) w.Set(c, r, Terrain::Water), w.reserved[Idx(c, r)] = 1;
     }
     // The bridge's road: the square to the bridge, over it, on to the pass.
-    for (int c = 41; c <= 58; ++c)
+    for (int c = 36; c <= 58; ++c)
         for (int r = 161; r <= 162; ++r) {
             if (w.At(c, r) != Terrain::Water) w.Set(c, r, Terrain::Road);
             w.reserved[Idx(c, r)] = 1;
@@ -374,8 +375,8 @@ int main(int argc, char** argv) {
     Road(w, {passEnds[3].second, {24, 50}, {40, 36}, {52, 32}, passEnds[4].first});
     Road(w, {passEnds[4].second, {80, 26}, {94, 40}, {108, 22}});
     // Small roads that lead the eye: from the town's square to the meadows.
-    Road(w, {{21, 150}, {18, 138}, {26, 133}});
-    Road(w, {{28, 171}, {30, 182}, {44, 184}});
+    Road(w, {{20, 155}, {16, 152}, {14, 141}, {24, 134}});
+    Road(w, {{28, 167}, {30, 180}, {44, 184}});
 
     // ---- water and rock by zone: ponds, a marsh, a river, outcrops, a frozen lake, tar pools.
     Blob(w, 12, 136, 4, 3, Terrain::Water, 1);
@@ -408,17 +409,15 @@ int main(int argc, char** argv) {
         const char* tag;  ///< the place at its door ("" for a home)
         const char* name;
     };
-    const std::array<House, 11> houses{{{"forge", 3, 3, 14, 144, "Forge", "Forge"},
-                                        {"barracks", 4, 3, 20, 144, "Barracks", "Barracks"},
-                                        {"rareshop", 3, 3, 28, 144, "SellerOfRarity", "SellerOfRarity"},
-                                        {"shop", 3, 3, 34, 144, "Seller", "Seller"},
-                                        {"buyer", 3, 3, 42, 152, "Buyer", "Buyer"},
-                                        {"house", 3, 3, 8, 151, "", ""},
-                                        {"house", 3, 3, 8, 160, "", ""},
-                                        {"cottage", 2, 2, 9, 168, "", ""},
-                                        {"cottage", 2, 2, 43, 167, "", ""},
-                                        {"house", 3, 3, 18, 174, "", ""},
-                                        {"cottage", 2, 2, 35, 175, "", ""}}};
+    const std::array<House, 9> houses{{{"forge", 3, 3, 17, 150, "Forge", "Forge"},
+                                       {"barracks", 4, 3, 21, 150, "Barracks", "Barracks"},
+                                       {"rareshop", 3, 3, 26, 150, "SellerOfRarity", "SellerOfRarity"},
+                                       {"shop", 3, 3, 30, 150, "Seller", "Seller"},
+                                       {"buyer", 3, 3, 34, 150, "Buyer", "Buyer"},
+                                       {"house", 3, 3, 14, 156, "", ""},
+                                       {"house", 3, 3, 14, 161, "", ""},
+                                       {"cottage", 2, 2, 38, 156, "", ""},
+                                       {"cottage", 2, 2, 38, 164, "", ""}}};
     for (const auto& h : houses) {
         for (int r = 0; r < h.h; ++r)
             for (int c = 0; c < h.w; ++c) {
@@ -428,7 +427,7 @@ int main(int argc, char** argv) {
         // Keep the door clear, and pave the way from it to the square.
         const float doorC = h.c + h.w / 2.f - 0.5f;
         const Cell door{static_cast<int>(doorC + 0.5f), h.r + h.h};
-        const Cell square{std::clamp(door.c, 17, 38), std::clamp(door.r, 152, 169)};
+        const Cell square{std::clamp(door.c, 22, 33), std::clamp(door.r, 155, 166)};
         Road(w, {door, {door.c, square.r}, square}, Terrain::Plaza);
         w.reserved[Idx(static_cast<int>(doorC), h.r + h.h)] = 1;
         w.reserved[Idx(static_cast<int>(doorC + 0.5f), h.r + h.h)] = 1;
@@ -439,14 +438,14 @@ int main(int argc, char** argv) {
         }
     }
     {
-        Object& board = w.AddTileObject("Town", "QuestBoard", "map_place", "board", 26, 152);
+        Object& board = w.AddTileObject("Town", "QuestBoard", "map_place", "board", 26, 156);
         board.Prop("tag", "Qests");
         board.Prop("radius", 25.0);
     }
-    for (auto [c, r, t] : std::array<std::tuple<int, int, const char*>, 12>{{{28, 158, "well"}, {13, 148, "lamp"}, {44, 148, "lamp"},
-                                                                             {13, 172, "lamp"}, {44, 172, "lamp"}, {24, 148, "crate"},
-                                                                             {39, 147, "crate"}, {33, 170, "fence"}, {34, 170, "fence"},
-                                                                             {36, 170, "fence"}, {37, 170, "fence"}, {45, 160, "lamp"}}}) {
+    for (auto [c, r, t] : std::array<std::tuple<int, int, const char*>, 12>{{{28, 158, "well"}, {20, 156, "lamp"}, {35, 156, "lamp"},
+                                                                             {20, 165, "lamp"}, {35, 165, "lamp"}, {25, 153, "crate"},
+                                                                             {37, 153, "crate"}, {30, 168, "fence"}, {31, 168, "fence"},
+                                                                             {33, 168, "fence"}, {34, 168, "fence"}, {40, 160, "lamp"}}}) {
         w.decor[Idx(c, r)] = tiles[t];
         w.reserved[Idx(c, r)] = 1;
     }
@@ -457,14 +456,14 @@ int main(int argc, char** argv) {
         const char* tile;
         float c, r;
     };
-    const std::array<Person, 8> people{{{"Guide", "Guide", "guide", 24, 161},
-                                        {"StarterPawns", "PawnsJoin", "beginners", 19, 158},
-                                        {"BattleTrainer", "BattleTrainer", "trainer", 35, 168},
-                                        {"Npc1", "Npc1", "gambler", 15, 168},
-                                        {"Npc2", "Npc2", "merchant", 40, 157},
-                                        {"Npc3", "Npc3", "villager1", 18, 165},
-                                        {"Npc4", "Npc4", "villager2", 38, 151},
-                                        {"Npc5", "Npc5", "villager3", 11, 157}}};
+    const std::array<Person, 8> people{{{"Guide", "Guide", "guide", 25, 161},
+                                        {"StarterPawns", "PawnsJoin", "beginners", 22, 158},
+                                        {"BattleTrainer", "BattleTrainer", "trainer", 32, 166},
+                                        {"Npc1", "Npc1", "gambler", 21, 164},
+                                        {"Npc2", "Npc2", "merchant", 33, 157},
+                                        {"Npc3", "Npc3", "villager1", 24, 165},
+                                        {"Npc4", "Npc4", "villager2", 30, 156},
+                                        {"Npc5", "Npc5", "villager3", 18, 167}}};
     for (const auto& p : people) {
         Object& o = w.AddTileObject("Town", p.name, "map_person", p.tile, p.c, p.r);
         o.Prop("tag", p.tag);
@@ -472,11 +471,11 @@ int main(int argc, char** argv) {
         w.reserved[Idx(static_cast<int>(p.c), static_cast<int>(p.r))] = 1;
     }
     w.AddPoint("Town", "TownDot", "", townDot.c, townDot.r);
-    const std::array<Cell, 5> guidePlaces{{{24, 161}, {20, 160}, {31, 166}, {47, 160}, {27, 154}}};
+    const std::array<Cell, 5> guidePlaces{{{25, 161}, {23, 159}, {29, 163}, {46, 160}, {27, 157}}};
     for (size_t i = 0; i < guidePlaces.size(); ++i)
         w.AddPoint("Town", "GuidePlace" + std::to_string(i), "", guidePlaces[i].c, guidePlaces[i].r).Prop("index", static_cast<int>(i));
     {
-        Object& chest = w.AddTileObject("Town", "GuideChest", "map_chest", "chest_1", 31, 167);
+        Object& chest = w.AddTileObject("Town", "GuideChest", "map_chest", "chest_1", 29, 164);
         chest.Prop("ChestOnMap.GuideChest", true);
         chest.Prop("ChestOnMap.ChestRarity", 1);
     }
@@ -533,7 +532,7 @@ int main(int argc, char** argv) {
             w.zoneMap[Idx(c, r)] = tiles["zone_" + std::to_string(z)];
             w.water[Idx(c, r)] = w.CornerTile(Terrain::Water, c, r, kZones[z].water);
             w.rocks[Idx(c, r)] = w.CornerTile(Terrain::Rock, c, r, kZones[z].rock);
-            const uint32_t road = w.CornerTile(Terrain::Road, c, r, "road");
+            const uint32_t road = w.CornerTile(Terrain::Road, c, r, kZones[z].road);
             const uint32_t plaza = w.CornerTile(Terrain::Plaza, c, r, "cobble");
             w.roads[Idx(c, r)] = plaza ? plaza : road;
         }
@@ -557,7 +556,7 @@ int main(int argc, char** argv) {
             } else if (!w.decor[Idx(c, r)] && !w.trees[Idx(c, r)] && roll > 0.95f) {
                 const bool solidOne = !nearRoad && roll > 0.985f;
                 const auto& from = solidOne ? z.props : z.decor;
-                w.decor[Idx(c, r)] = tiles[from[Random::Range(0, static_cast<int>(from.size()))]];
+                if (!from.empty()) w.decor[Idx(c, r)] = tiles[from[Random::Range(0, static_cast<int>(from.size()))]];
             }
         }
     // Reeds at the water's edge.
