@@ -150,9 +150,6 @@ void Match::RegisterTurnOperations() {
     RegisterOperation("AutoOff", [this] { AutoOff(); });
     RegisterOperation("Autoplay", [this] { Autoplay(); });
     RegisterOperation("ChangePlayerPawnBers", [this](float pawn) { ChangePlayerPawnBers(static_cast<int>(pawn)); });
-    // One binding per switch button, so a plain button press names its slot.
-    for (int n = 1; n <= 3; ++n)
-        RegisterOperation("ChangePlayerPawnBers" + std::to_string(n), [this, n] { ChangePlayerPawnBers(n); });
 }
 
 int Match::NextSlot(int current, const std::vector<int>& alive) {

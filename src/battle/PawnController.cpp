@@ -13,6 +13,7 @@
 #include "battle/UiManager.h"
 #include "core/GlobalMethods.h"
 #include "core/Settings.h"
+#include "platform/Config.h"
 #include "platform/Body.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
@@ -47,9 +48,9 @@ constexpr int kHealChoice = 39;
 
 bool ChanceFires(float chance, int roll) { return chance != 0.f && static_cast<float>(roll) <= chance; }
 
-void PawnController::Configure(const nlohmann::json& entry) {
-    Number = entry.value("Number", Number);
-    if (Number < 1 || Number > 3) throw std::runtime_error("pawn controller: Number must be 1..3");
+void PawnController::ReadConfig(const platform::Config& entry) {
+    entry.Read("Number", Number);
+    if (Number < 1 || Number > 3) entry.Fail("Number", "must be 1..3");
 }
 
 void PawnController::Awake() {
@@ -67,13 +68,6 @@ void PawnController::Awake() {
     match = scene().FindComponent<Match>();
     Ui = scene().FindComponent<UiManager>();
     pull = scene().FindComponent<Pull>();
-}
-
-void PawnController::Start() {
-    // Tapping the pawn's army card opens its statistics.
-    if (!Ui) return;
-    Widget* card = Ui->GlobalCards[static_cast<size_t>(GlobalNumber())];
-    if (card && card->type == platform::ui::WidgetType::Button) card->clickHandler = [this] { StatsWindowOpen(); };
 }
 
 bool PawnController::ComputerPlays() const {
@@ -438,9 +432,9 @@ void PawnController::StatsWindowOpen() {
 
 // ---------------------------------------------------------------- TimedLife
 
-void TimedLife::Configure(const nlohmann::json& entry) {
-    seconds = entry.value("seconds", seconds);
-    destroy = entry.value("destroy", destroy);
+void TimedLife::ReadConfig(const platform::Config& entry) {
+    entry.Read("seconds", seconds);
+    entry.Read("destroy", destroy);
 }
 
 void TimedLife::Update() {

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/Handle.h"
 #include "platform/Object.h"
 #include "platform/Physics.h"
 #include "platform/Random.h"
@@ -51,12 +52,13 @@ public:
     float timeToPull = 0;      ///< seconds counted since `canPull` was set
     bool pulled = false;       ///< launched and not yet at rest
     float RealDamage = 0;      ///< the stack's damage per hit
-    PawnStats* TargetPawnStats = nullptr;  ///< of the body last touched (null for walls)
-    TempStats* TargetTempStats = nullptr;
+    /// Of the body last touched (empty for walls, and once that body is gone: a hit passed on by
+    /// a later call finds nobody rather than a freed object).
+    platform::Handle<PawnStats> TargetPawnStats;
+    platform::Handle<TempStats> TargetTempStats;
 
-    void Configure(const nlohmann::json& entry) override;
+    void ReadConfig(const platform::Config& entry) override;
     void Awake() override;
-    void Start() override;
     void Update() override;
     void OnCollisionEnter(const platform::Collision& c) override;
 
@@ -132,7 +134,7 @@ public:
     bool destroy = true;
     float age = 0;
 
-    void Configure(const nlohmann::json& entry) override;
+    void ReadConfig(const platform::Config& entry) override;
     void OnEnable() override { age = 0; }
     void Update() override;
 };
