@@ -40,6 +40,17 @@ bool IsWorn(std::span<const int> worn, int id) {
     return id != ItemIds::kNone && std::find(worn.begin(), worn.end(), id) != worn.end();
 }
 
+void TakeItemIntoStore(SaveStore& store, const Catalogues& catalogues, int id, int value) {
+    Inventory inv;
+    inv.Read(store, catalogues);
+    inv.Add(id, value, catalogues);
+    const Inventory::Texts texts = inv.Write();
+    // The worn items and `Equiped_value` are left as they are.
+    store.SetString(StoreKeys::kInventoryId, texts.ids);
+    store.SetString(StoreKeys::kInventoryValue, texts.values);
+    store.Save();
+}
+
 void Inventory::Read(const SaveStore& store, const Catalogues& catalogues) {
     PlayersSlotId = ReadEquipment(store);
     InventoryID.clear();

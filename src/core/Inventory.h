@@ -29,6 +29,11 @@ int WornIn(std::span<const int> worn, int slot);
 /// Whether `id` (not 0) is worn in any slot.
 bool IsWorn(std::span<const int> worn, int id);
 
+/// Adds pieces of an item to the stored inventory by the stacking rule and saves the store, for
+/// scenes and layers that give items without the town's inventory at hand (battle rewards applied
+/// on the map, chests, level-up gifts); the town's inventory then reloads ("LoadInventory").
+void TakeItemIntoStore(SaveStore& store, const Catalogues& catalogues, int id, int value);
+
 /// The inventory and the equipment as the town works on them. Field names are the ones the
 /// town's other windows (trader, forge) write into directly before they save and reload.
 class Inventory {

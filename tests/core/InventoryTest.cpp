@@ -156,3 +156,14 @@ TEST_F(InventoryModel, TheBattleReadsTheSameWornItemsAndTotals) {
     store.SetString("Equiped_id", "0;zz;0;0;17;0;0;130;130;");
     EXPECT_EQ(core::ReadEquipment(store), (std::vector<int>{0, 0, 0, 0, kHatchet, 0, 0}));
 }
+
+TEST_F(InventoryModel, ItemsGivenStraightToTheStoreFollowTheStackingRule) {
+    store.SetString("Inventory_Id", "1;16;");
+    store.SetString("Inventory_Value", "2;1;");
+    store.SetString("Equiped_id", "0;0;0;0;17;0;0;");
+    core::TakeItemIntoStore(store, cat, kOre, 20);
+    core::TakeItemIntoStore(store, cat, kShortsword, 1);
+    EXPECT_EQ(store.GetString("Inventory_Id"), "1;16;16;");
+    EXPECT_EQ(store.GetString("Inventory_Value"), "22;1;1;");
+    EXPECT_EQ(store.GetString("Equiped_id"), "0;0;0;0;17;0;0;");
+}
