@@ -12,6 +12,7 @@
 #include "core/SaveStore.h"
 #include "core/Settings.h"
 #include "platform/Body.h"
+#include "platform/Config.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
@@ -54,17 +55,41 @@ constexpr int kRingWithoutMana = 126;
 
 // ---------------------------------------------------------------- set-up
 
-void Match::Configure(const json& entry) {
-    Maxlvl = entry.value("Maxlvl", Maxlvl);
-    if (entry.contains("expToLevel")) expToLevel = entry.at("expToLevel").get<std::vector<int>>();
-    if (entry.contains("innerExp")) innerExp = entry.at("innerExp").get<std::vector<int>>();
-    bam = entry.value("bam", bam);
-    teleport = entry.value("teleport", teleport);
-    names_.Configure(entry.value("widgets", json::object()));
+void Match::ReadConfig(const platform::Config& entry) {
+    entry.Read("Maxlvl", Maxlvl);
+    entry.Read("expToLevel", expToLevel);
+    entry.Read("innerExp", innerExp);
+    entry.ReadTemplate("bam", bam);
+    entry.ReadTemplate("teleport", teleport);
     // The catalogue is read here, before any pawn wakes, so every pawn finds it loaded.
     const auto& cat = core::Catalogues::IsLoaded() ? core::Catalogues::Get()
                                                    : core::Catalogues::Load(platform::Engine::Get().dataDir);
     classData = cat.classData;
+}
+
+const platform::ui::WidgetTable* Match::widgetTable() const {
+    using platform::ui::kOptional;
+    static const auto table = platform::ui::WidgetTable::Of<Match>({
+        {"CoinsToSurrenerTxt", &Match::CoinsToSurrenerTxt},
+        {"expSlider", &Match::expSlider},
+        {"lvlText", &Match::lvlText},
+        {"lvlTextAnim", &Match::lvlTextAnim, kOptional},  // the level text when left out
+        {"expText", &Match::expText},
+        {"Values", &Match::Values},
+        {"ImagesLoot", &Match::ImagesLoot},
+        {"IcoPawn", &Match::IcoPawn},
+        {"PawnValue", &Match::PawnValue},
+        {"OnMapBtn", &Match::OnMapBtn},
+        {"IcoPawnLose", &Match::IcoPawnLose},
+        {"PawnValueLose", &Match::PawnValueLose},
+        {"skillAnim", &Match::skillAnim},
+        {"ChangeBers", &Match::ChangeBers},
+        {"VibroBtn", &Match::VibroBtn},
+        {"SoundBtn", &Match::SoundBtn},
+        {"AutoBattleBtn", &Match::AutoBattleBtn},
+        {"AutoGlow", &Match::AutoGlow},
+    });
+    return &table;
 }
 
 void Match::Awake() {
@@ -92,25 +117,7 @@ void Match::FindParts() {
     }
     for (TempStats* ts : s.FindComponents<TempStats>()) tempStats[static_cast<size_t>(ts->GlobalNumberPawns)] = ts;
 
-    names_.Many(s, "CoinsToSurrenerTxt", CoinsToSurrenerTxt);
-    expSlider = names_.One(s, "expSlider");
-    lvlText = names_.One(s, "lvlText");
-    lvlTextAnim = names_.One(s, "lvlTextAnim");
     if (!lvlTextAnim) lvlTextAnim = lvlText;
-    expText = names_.One(s, "expText");
-    names_.Many(s, "Values", Values);
-    names_.Many(s, "ImagesLoot", ImagesLoot);
-    names_.Many(s, "IcoPawn", IcoPawn);
-    names_.Many(s, "PawnValue", PawnValue);
-    OnMapBtn = names_.One(s, "OnMapBtn");
-    names_.Many(s, "IcoPawnLose", IcoPawnLose);
-    names_.Many(s, "PawnValueLose", PawnValueLose);
-    skillAnim = names_.One(s, "skillAnim");
-    names_.Many(s, "ChangeBers", ChangeBers);
-    names_.Many(s, "VibroBtn", VibroBtn);
-    names_.Many(s, "SoundBtn", SoundBtn);
-    names_.Many(s, "AutoBattleBtn", AutoBattleBtn);
-    AutoGlow = names_.One(s, "AutoGlow");
     for (Widget* w : CoinsToSurrenerTxt)
         if (w) restartTextColor_ = w->color;
 }

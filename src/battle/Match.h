@@ -111,7 +111,8 @@ public:
     std::array<Widget*, 2> AutoBattleBtn{};
     Widget* AutoGlow = nullptr;
 
-    void Configure(const nlohmann::json& entry) override;
+    void ReadConfig(const platform::Config& entry) override;
+    const platform::ui::WidgetTable* widgetTable() const override;
     void Awake() override;
     void Start() override;
     void FixedUpdate() override;
@@ -244,7 +245,6 @@ private:
     void ShowPreBattle();
     void ShowRestartPrice();
     void WriteTimes();
-    WidgetNames names_;
     bool started_ = false;
     Color restartTextColor_;  ///< the restart price's colour while the coins suffice
 };

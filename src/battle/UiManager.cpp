@@ -55,10 +55,10 @@ void UiManager::ReadConfig(const platform::Config& entry) {
     entry.Read("MaxTimeScale", MaxTimeScale);
     entry.Read("yOffset", yOffset);
     entry.Read("floatingTextLife", floatingTextLife);
-    entry.Read("DamageTetxtBar", DamageTetxtBar);
-    entry.Read("PawnDmgEnemy", PawnDmgEnemy);
-    entry.Read("PawnDmgPlayer", PawnDmgPlayer);
-    entry.Read("Special", Special);
+    entry.ReadWidgetTemplate("DamageTetxtBar", DamageTetxtBar);
+    entry.ReadWidgetTemplate("PawnDmgEnemy", PawnDmgEnemy);
+    entry.ReadWidgetTemplate("PawnDmgPlayer", PawnDmgPlayer);
+    entry.ReadWidgetTemplate("Special", Special);
     TimeColors = ReadColors(entry, "TimeColors");
     damageOrHealColor = ReadColors(entry, "damageOrHealColor");
     colors = ReadColors(entry, "colors");
