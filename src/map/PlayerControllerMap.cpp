@@ -109,6 +109,7 @@ void PlayerControllerMap::Configure(const nlohmann::json& entry) {
     joystick = entry.value("joystick", joystick);
     promptSpot = entry.value("promptSpot", promptSpot);
     promptLift = entry.value("promptLift", promptLift);
+    promptLiftBuilding = entry.value("promptLiftBuilding", promptLift);
     if (entry.contains("colorConroller")) {
         const auto& c = entry.at("colorConroller");
         for (size_t i = 0; i < 4 && i < c.size(); ++i) colorConroller[i] = c[i].get<std::string>();
@@ -315,11 +316,14 @@ void PlayerControllerMap::LateUpdate() {
     platform::Camera* cam = platform::Camera::Main(scene());
     if (!cam) return;
     Vec2 p = place->position();
-    p.y += promptLift;
+    // The buildings' prompts stand over their roofs, the others over the person or the thing.
+    const int at = CurrentPlace();
+    const bool building = at >= 0 && MapPlaces()[static_cast<size_t>(at)].radius >= 50;
+    p.y += building ? promptLiftBuilding : promptLift;
     Vec2 s = cam->WorldToScreen(p);
     // Keep the whole bubble on the screen, clear of the top bar and of the stick.
     s.x = std::clamp(s.x, 156.f, platform::ui::Canvas::kWidth - 156.f);
-    s.y = std::clamp(s.y, 420.f, platform::ui::Canvas::kHeight - 250.f);
+    s.y = std::clamp(s.y, 350.f, platform::ui::Canvas::kHeight - 250.f);
     spot->offset = s;
 }
 
@@ -442,7 +446,11 @@ void PlayerControllerMap::startGuide() {
 }
 
 void PlayerControllerMap::bridgeDestroy() {
-    if (auto* m = Map(); m && m->Offers("Training", "BridgeDestroy")) scene().CallOperation("Training.BridgeDestroy");
+    // The training course plays the bridge's fall; a map without it lets the hero walk on.
+    if (auto* m = Map(); m && m->Offers("Training", "BridgeDestroy"))
+        scene().CallOperation("Training.BridgeDestroy");
+    else
+        Unstoped();
 }
 
 RPG_REGISTER_COMPONENT(PlayerControllerMap)

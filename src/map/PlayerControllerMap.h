@@ -41,7 +41,7 @@ int PlaceOfTag(const std::string& tag);
 ///
 /// Scene file: {"type": "PlayerControllerMap", "speed": 60, "joystick": "Joystick",
 /// "physicController": false, "colorConroller": ["JoyUp", "JoyRight", "JoyDown", "JoyLeft"],
-/// "promptSpot": "Prompts", "promptLift": 26}. The hero needs a Body (its contact circle) and a
+/// "promptSpot": "Prompts", "promptLift": 26, "promptLiftBuilding": 90}. The hero needs a Body (its contact circle) and a
 /// HeroFigure below it.
 class PlayerControllerMap : public platform::Component {
 public:
@@ -85,6 +85,7 @@ public:
     std::array<std::string, 4> colorConroller{"JoyUp", "JoyRight", "JoyDown", "JoyLeft"};
     std::string promptSpot = "Prompts";
     float promptLift = 26;  ///< world units above the place where its prompt points
+    float promptLiftBuilding = 26;  ///< the same for the town's buildings (over their roofs)
 
     // ---- working state
     platform::Vec2 moveInput;
