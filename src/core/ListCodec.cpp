@@ -49,8 +49,13 @@ std::vector<int> ReadSlots(std::string_view text, int fresh) {
 }
 
 std::vector<int> ReadSlots(std::string_view text, std::size_t count, int fresh) {
-    std::vector<int> out = ReadSlots(text, fresh);
-    out.resize(count, fresh);
+    std::vector<int> out(count, fresh);
+    for (std::size_t k = 0; k < count; ++k) {
+        const size_t semi = text.find(';');
+        if (const auto v = ParseWhole(text.substr(0, semi))) out[k] = *v;
+        if (semi == std::string_view::npos) break;
+        text.remove_prefix(semi + 1);
+    }
     return out;
 }
 

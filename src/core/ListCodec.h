@@ -34,8 +34,9 @@ std::string Write(std::span<const int> values);
 std::vector<std::optional<int>> ReadSlotsRaw(std::string_view text);
 /// A list read by position: one slot per piece, a malformed piece `fresh`.
 std::vector<int> ReadSlots(std::string_view text, int fresh = 0);
-/// A list of exactly `count` slots: missing and malformed pieces give `fresh`, pieces past the
-/// last slot are dropped.
+/// A list of exactly `count` slots, slot k from the k-th piece: missing and malformed pieces give
+/// `fresh`, pieces past the last slot are dropped. A text that lost its final separator keeps its
+/// last slot here, since the slots are counted, not the separators.
 std::vector<int> ReadSlots(std::string_view text, std::size_t count, int fresh = 0);
 
 /// One element of a pair of parallel lists: an item or pawn class id and its count.

@@ -57,6 +57,9 @@ TEST(ListCodec, ByPositionAnUnreadablePieceTakesItsFreshValueAndLaterSlotsKeepTh
     // A fixed number of slots: short lists are filled with the fresh value, long ones cut.
     EXPECT_EQ(lc::ReadSlots("1;2;", 4, 9), (std::vector<int>{1, 2, 9, 9}));
     EXPECT_EQ(lc::ReadSlots("1;2;3;4;5;", 3, 9), (std::vector<int>{1, 2, 3}));
+    // Counted slots: a board that lost its final separator still has its last slot.
+    EXPECT_EQ(lc::ReadSlots("0;4;9;2;12;7", 6, 0), (std::vector<int>{0, 4, 9, 2, 12, 7}));
+    EXPECT_EQ(lc::ReadSlots("", 2, 5), (std::vector<int>{5, 5}));
     // The raw form leaves the choice of a fresh value per slot to the reader.
     EXPECT_EQ(lc::ReadSlotsRaw("3;?;"), (std::vector<std::optional<int>>{3, std::nullopt}));
 }

@@ -4,7 +4,8 @@
 // at line breaks:
 //   0: a pair of entry lists (ids, counts);
 //   1: a list read by position;
-//   2: the inventory and the equipment (ids, counts, worn items) through the item model.
+//   2: the inventory and the equipment (ids, counts, worn items) through the item model;
+//   3: the barracks' reserve (class ids, counts), which always ends with its free place.
 #include <climits>
 #include <cstdlib>
 #include <string>
@@ -17,6 +18,7 @@
 #include "core/ListCodec.h"
 #include "core/SaveStore.h"
 #include "platform/Log.h"
+#include "town/TownArmy.h"
 
 namespace lc = core::ListCodec;
 
@@ -101,6 +103,19 @@ void Items(const std::vector<std::string>& lines) {
                   "the derived totals and counts are the same");
 }
 
+void Reserve(const std::string& ids, const std::string& counts) {
+    std::vector<int> readIds, readCounts;
+    town::TownArmy::ReadReserve(ids, counts, readIds, readCounts);
+    fuzz::Require(!readIds.empty() && readIds.size() == readCounts.size(), "entries and counts side by side");
+    fuzz::Require(readIds.back() == 0 && readCounts.back() == 0, "the reserve ends with its free place");
+    for (size_t k = 0; k + 1 < readIds.size(); ++k)
+        fuzz::Require(readIds[k] != 0 && readCounts[k] != 0, "no empty entry is kept");
+    const auto [idsText, countsText] = town::TownArmy::WriteReserve(readIds, readCounts);
+    std::vector<int> againIds, againCounts;
+    town::TownArmy::ReadReserve(idsText, countsText, againIds, againCounts);
+    fuzz::Require(againIds == readIds && againCounts == readCounts, "the reserve reads back the same");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -108,13 +123,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)muted;
     if (size < 1) return 0;
     const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
-    switch (data[0] % 3) {
+    switch (data[0] % 4) {
         case 0: {
             const auto lines = Lines(text, 2);
             Entries(lines[0], lines[1]);
             break;
         }
         case 1: Slots(std::string(text)); break;
+        case 3: {
+            const auto lines = Lines(text, 2);
+            Reserve(lines[0], lines[1]);
+            break;
+        }
         default: {
             core::SaveStore::Instance().ResetToDefaults();
             Items(Lines(text, 3));
