@@ -203,8 +203,12 @@ public:
     void DelayedWin();
     /// The paid restart from the result windows: the same battle again, the army as it came.
     void restartMatch();
-    /// Gives up: the map counts the battle as surrendered.
+    /// Gives up: the map counts the battle as surrendered. Only while CanSurrender().
     void surrenderMatch();
+    /// A battle is under way (`CombatType` 1) and has no result yet: before the start the
+    /// pre-battle panel's retreat is the free way out, and a result is never turned into a
+    /// surrender.
+    bool CanSurrender() const;
     /// Fills the experience bar after a victory, one step per frame; then offers the map button.
     void AnimateWinExperience();
     /// Registers the outcome's operations by name (from Awake).

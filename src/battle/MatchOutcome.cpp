@@ -270,7 +270,12 @@ void Match::restartMatch() {
     platform::Engine::Get().LoadScene("matchScene");
 }
 
+bool Match::CanSurrender() const {
+    return started_ && !MatchOver && core::SaveStore::Instance().GetInt("CombatType") == 1;
+}
+
 void Match::surrenderMatch() {
+    if (!CanSurrender()) return;
     auto& store = core::SaveStore::Instance();
     store.SetBool("LastAutoBattle", AutoBattleInGameBool);
     store.SetInt("LastTimeScale", TimeScaleIntInGame);

@@ -459,6 +459,7 @@ void UiManager::PauseOn() {
     auto& time = platform::Engine::Get().time;
     if (time.timeScale <= 0) return;
     Show(pauseWindow, true);
+    Show(scene().Widget("SurrenderBtn"), match && match->CanSurrender());
     if (match) match->SetClockPaused(true);
     time.timeScale = 0;
 }

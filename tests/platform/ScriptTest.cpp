@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "TempFiles.h"
 #include "platform/Engine.h"
@@ -233,6 +234,28 @@ TEST(GameBinary, TheCommandLineAndScriptsAsACarefulTool) {
         }
         if (c.check) c.check(dir.path);
     }
+}
+
+TEST(GameBinary, SeedZeroFixesTheBattleLikeAnyOtherSeed) {
+    // The same auto-battle twice with --seed 0: the same losses and kills both times.
+    const std::string battle =
+        "set Training 10\nset AttackedEnemyLvl 3\nset LastAutoBattle true\nset LastTimeScale 3\n"
+        "set Slot_1_Id 1\nset Slot_1_quant 10\nset Slot_2_Id 4\nset Slot_2_quant 8\n"
+        "set Enemy_Slot_1_id 9\nset Enemy_Slot_1_quant 6\nset Enemy_Slot_2_id 17\nset Enemy_Slot_2_quant 5\n"
+        "scene matchScene\nwait 1.5\ntap StartButton\nwait 25\n";
+    std::vector<std::string> outcomes;
+    for (int run = 0; run < 2; ++run) {
+        testfiles::TempFolder dir("rpg-cli");
+        ASSERT_EQ(RunGame(dir.path, "--headless --seed 0 --save-dir save --script s.rpgs", battle).rc, 0);
+        const std::string store = RunGame(dir.path, "--print-store --save-dir save").output;
+        std::string outcome;
+        std::istringstream lines(store);
+        for (std::string line; std::getline(lines, line);)
+            if (line.find("_quant") != std::string::npos || line.find("\"Log") != std::string::npos) outcome += line;
+        outcomes.push_back(outcome);
+    }
+    EXPECT_FALSE(outcomes[0].empty());
+    EXPECT_EQ(outcomes[0], outcomes[1]);
 }
 
 TEST(GameBinary, PrintingTheStoreLeavesADamagedSaveWhereItIs) {
