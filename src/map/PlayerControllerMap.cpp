@@ -194,8 +194,12 @@ Vec2 PlayerControllerMap::ReadInput() {
     auto& input = platform::Engine::Get().input;
     const Vec2 keys{input.GetAxis("Horizontal"), input.GetAxis("Vertical")};
     // Keys or a gamepad take over from the on-screen stick, which hides until the next touch.
-    if (keys.x != 0 || keys.y != 0) keysSteer_ = true;
-    if (input.PointerDown() && keysSteer_ && !(keys.x != 0 || keys.y != 0)) keysSteer_ = false;
+    const bool keysNow = keys.x != 0 || keys.y != 0;
+    if (keysNow) keysSteer_ = true;
+    if (input.PointerDown() && !keysNow) {
+        keysSteer_ = false;
+        touchSeen_ = true;
+    }
     if (SteeredByKeys()) return keys;
     Widget* stick = Map() ? Map()->W(joystick) : nullptr;
     return stick ? Vec2{std::clamp(stick->stick.x, -1.f, 1.f), std::clamp(stick->stick.y, -1.f, 1.f)} : Vec2{};
@@ -228,7 +232,7 @@ void PlayerControllerMap::Move() {
     if (in.x > 0) facingRight = true;
     if (in.x < 0) facingRight = false;
     moveInput = in;
-    ShowJoystick(!SteeredByKeys());
+    ShowJoystick(StickOffered());
     // However far the stick is pushed, the hero walks at one speed: only the direction counts.
     const float lenSq = moveInput.Dot(moveInput);
     moveVelocity = lenSq < kZeroSq ? Vec2{} : moveInput * (speed / std::sqrt(lenSq));
@@ -410,7 +414,7 @@ void PlayerControllerMap::FullStop() {
 }
 
 void PlayerControllerMap::Unstoped() {
-    ShowJoystick(!SteeredByKeys());
+    ShowJoystick(StickOffered());
     Stoped = false;
 }
 

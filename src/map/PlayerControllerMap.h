@@ -75,8 +75,11 @@ public:
     platform::Object* AnyCollisionObject() const;
     /// Whether the keyboard or a gamepad steers right now (then the on-screen stick hides).
     bool SteeredByKeys() const { return physicController || keysSteer_; }
-    /// Back to the on-screen stick, as after a touch (a new session; tests).
-    static void ForgetSteering() { keysSteer_ = false; }
+    /// Whether the on-screen stick is offered: once the screen has been touched, and not while
+    /// keys or a gamepad steer.
+    bool StickOffered() const { return touchSeen_ && !SteeredByKeys(); }
+    /// As at the start of a session: no touch seen, no keys used (tests).
+    static void ForgetSteering() { keysSteer_ = false; touchSeen_ = false; }
 
     // ---- configured with the scene
     float speed = 60;
@@ -122,6 +125,8 @@ private:
     /// Keys or a gamepad steered last (kept across the map's reloads: the player's hands do not
     /// change with the zone).
     static inline bool keysSteer_ = false;
+    /// The screen has been touched in this session (the stick is for touch screens only).
+    static inline bool touchSeen_ = false;
 };
 
 }  // namespace map

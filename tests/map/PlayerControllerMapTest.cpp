@@ -68,8 +68,16 @@ TEST_F(PlayerControllerMapTest, TheHeroStaysInsideTheWorldAndFacesWhereHeGoes) {
     EXPECT_EQ(figure->state, "IdleOnMap");
 }
 
-TEST_F(PlayerControllerMapTest, KeysHideTheStickUntilTheNextTouch) {
+TEST_F(PlayerControllerMapTest, TheStickShowsOnlyForTouchAndKeysHideItUntilTheNextTouch) {
     OpenMapReady();
+    EXPECT_FALSE(Shown("Joystick")) << "nothing has touched the screen yet";
+    auto touch = [this] {
+        engine.input.SetPointer({20, 500}, true);
+        Frame();
+        engine.input.SetPointer({20, 500}, false);
+        Frame();
+    };
+    touch();
     EXPECT_TRUE(Shown("Joystick"));
     engine.input.SetKey("D", true);
     Frame();
@@ -78,11 +86,19 @@ TEST_F(PlayerControllerMapTest, KeysHideTheStickUntilTheNextTouch) {
     engine.input.SetKey("D", false);
     Advance(0.5f);
     EXPECT_FALSE(Shown("Joystick"));
-    engine.input.SetPointer({20, 500}, true);
-    Frame();
-    engine.input.SetPointer({20, 500}, false);
-    Frame();
+    touch();
     EXPECT_TRUE(Shown("Joystick"));
+    // Dragging the stick up walks the hero up.
+    platform::ui::Canvas::Layout(scene().ui());
+    const Vec2 centre = Find("Joystick")->rect.Centre();
+    const float y0 = HeroAt().y;
+    engine.input.SetPointer(centre, true);
+    Frame();
+    engine.input.SetPointer({centre.x, centre.y - 60}, true);
+    Advance(0.5f);
+    engine.input.SetPointer({centre.x, centre.y - 60}, false);
+    Frame();
+    EXPECT_GT(HeroAt().y, y0 + 20);
 }
 
 TEST_F(PlayerControllerMapTest, RestingTwiceWithinASecondSavesOnlyTheFirstTime) {
