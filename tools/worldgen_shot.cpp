@@ -3,8 +3,13 @@
 //   worldgen_shot OUT.png X Y [SIZE] [MAP]     (world units; SIZE is half the view's height,
 //                                               default 480; MAP default maps/world.tmj)
 //
+// With RPG_SHOT_FRAMES=N it also draws N more frames while the camera pans across the world and
+// prints the mean time of a frame with the software renderer.
+//
 // For looking at the world without the game around it: the map goes through the same loader,
 // chunks and renderer as in play (no hero, no interface).
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -36,6 +41,17 @@ int main(int argc, char** argv) {
                                       {"position", {x, y}},
                                       {"components", {{{"type", "Camera"}, {"size", size}, {"main", true}, {"background", "#202028"}}}}}}}});
         if (!renderer->Screenshot(scene, argv[1])) return 1;
+        if (const char* frames = std::getenv("RPG_SHOT_FRAMES")) {
+            const int n = std::max(1, std::atoi(frames));
+            platform::Object& cam = *scene.Find("Camera");
+            const auto start = std::chrono::steady_clock::now();
+            for (int i = 0; i < n; ++i) {
+                if (!std::getenv("RPG_SHOT_STILL")) cam.SetPosition({x + i * 4.f, y + i * 2.f});  // new chunks come into view
+                renderer->Draw(scene);
+            }
+            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / n;
+            std::printf("worldgen_shot: %.3f ms a frame over %d frames (software renderer, 540x960)\n", ms, n);
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "worldgen_shot: %s\n", e.what());
         return 1;

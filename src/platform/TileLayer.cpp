@@ -33,9 +33,11 @@ uint64_t NextStamp() {
 void TileLayer::RestampAll() {
     stamps_.assign(static_cast<size_t>(chunkColumns()) * chunkRows(), 0);
     for (auto& st : stamps_) st = NextStamp();
+    if (base_) base_->RestampAll();
 }
 
 void TileLayer::Touch(int col, int row) {
+    if (base_) return base_->Touch(col, row);
     if (stamps_.empty()) return;
     // A tall or wide tile reaches up and right into the chunks there.
     const int cx0 = col / kChunkCells, cx1 = std::min(chunkColumns() - 1, (col + reachCols_) / kChunkCells);
@@ -85,7 +87,34 @@ TileLayer::ChunkRange TileLayer::ChunksIn(Vec2 lo, Vec2 hi) const {
 
 uint64_t TileLayer::ChunkStamp(int cx, int cy) const {
     if (cx < 0 || cy < 0 || cx >= chunkColumns() || cy >= chunkRows() || stamps_.empty()) return 0;
-    return stamps_[static_cast<size_t>(cy) * chunkColumns() + cx];
+    // The low bits say which of the layers drawn with this one are shown, so hiding one makes
+    // the chunk anew; stamps leave them free.
+    uint64_t shown = 0;
+    for (size_t i = 0; i < followers_.size() && i < 8; ++i)
+        if (followers_[i]->visible && followers_[i]->ActiveAndEnabled()) shown |= uint64_t{1} << i;
+    return stamps_[static_cast<size_t>(cy) * chunkColumns() + cx] * 256 + shown;
+}
+
+bool TileLayer::DrawWith(TileLayer& base) {
+    if (&base == this || base_ || base.base_ || !followers_.empty() || base.width_ != width_ || base.height_ != height_ ||
+        base.cellSize != cellSize || base.pixelsPerCell_ != pixelsPerCell_ || base.followers_.size() >= 8)
+        return false;
+    base_ = &base;
+    base.followers_.push_back(this);
+    base.reachCols_ = std::max(base.reachCols_, reachCols_);
+    base.reachRows_ = std::max(base.reachRows_, reachRows_);
+    base.RestampAll();
+    return true;
+}
+
+void TileLayer::OnDestroy() {
+    if (base_) {
+        std::erase(base_->followers_, this);
+        base_->RestampAll();
+        base_ = nullptr;
+    }
+    for (TileLayer* f : followers_) f->base_ = nullptr;
+    followers_.clear();
 }
 
 Vec2 TileLayer::ChunkTopLeft(int cx, int cy) const {
@@ -115,12 +144,33 @@ uint32_t Over(uint32_t dst, uint32_t src) {
 }
 }  // namespace
 
+bool TileLayer::ChunkEmpty(int cx, int cy) const {
+    const int col0 = cx * kChunkCells, row0 = cy * kChunkCells;
+    for (int row = row0; row < std::min(height_, row0 + kChunkCells + reachRows_); ++row)
+        for (int col = std::max(0, col0 - reachCols_); col < std::min(width_, col0 + kChunkCells); ++col)
+            if (tiles_[static_cast<size_t>(row) * width_ + col] != 0) return false;
+    return true;
+}
+
 Pixels TileLayer::ComposeChunk(int cx, int cy) const {
     if (ChunkStamp(cx, cy) == 0) return {};
+    bool empty = ChunkEmpty(cx, cy);
+    for (const TileLayer* f : followers_)
+        if (f->visible && f->ActiveAndEnabled()) empty = empty && f->ChunkEmpty(cx, cy);
+    // Nothing to draw: no picture at all, so a sparse layer costs nothing where it is empty.
+    if (empty) return {};
+    const int cols = std::min(kChunkCells, width_ - cx * kChunkCells), rows = std::min(kChunkCells, height_ - cy * kChunkCells);
+    Pixels out(cols * pixelsPerCell_, rows * pixelsPerCell_, 0);
+    ComposeInto(out, cx, cy, 1.f);
+    for (const TileLayer* f : followers_)
+        if (f->visible && f->ActiveAndEnabled()) f->ComposeInto(out, cx, cy, std::clamp(f->opacity, 0.f, 1.f));
+    return out;
+}
+
+void TileLayer::ComposeInto(Pixels& out, int cx, int cy, float alpha) const {
     const int ppc = pixelsPerCell_;
     const int col0 = cx * kChunkCells, row0 = cy * kChunkCells;
     const int cols = std::min(kChunkCells, width_ - col0), rows = std::min(kChunkCells, height_ - row0);
-    Pixels out(cols * ppc, rows * ppc, 0);
     // Rows from the top, each left to right, as the map editor draws them; cells below and to
     // the left of the chunk come in for the tiles that reach into it.
     for (int row = row0; row < std::min(height_, row0 + rows + reachRows_); ++row)
@@ -142,11 +192,12 @@ Pixels TileLayer::ComposeChunk(int cx, int cy) const {
                     const int ux = fx ? ow - 1 - x : x, uy = fy ? oh - 1 - y : y;
                     const int sx = sx0 + (fd ? uy : ux), sy = sy0 + (fd ? ux : uy);
                     if (sx < 0 || sy < 0 || sx >= img.w || sy >= img.h) continue;
+                    uint32_t src = img.At(sx, sy);
+                    if (alpha < 1.f) src = (src & 0xFFFFFF00u) | static_cast<uint32_t>(std::lround((src & 0xFF) * alpha));
                     uint32_t& d = out.rgba[static_cast<size_t>(dy0 + y) * out.w + dx0 + x];
-                    d = Over(d, img.At(sx, sy));
+                    d = Over(d, src);
                 }
         }
-    return out;
 }
 
 Vec2 TileLayer::TopLeft() const {

@@ -113,10 +113,22 @@ public:
     Vec2 ChunkTopLeft(int cx, int cy) const;
     Vec2 ChunkWorldSize(int cx, int cy) const;
     /// The chunk's picture: pixelsPerCell pixels a cell, flips and tall tiles applied, the
-    /// layer's opacity not (the drawer applies it). Empty for a chunk outside the grid.
+    /// layer's opacity not (the drawer applies it), the layers drawn with it over it. Empty for
+    /// a chunk outside the grid or without a tile.
     Pixels ComposeChunk(int cx, int cy) const;
 
-    bool Drawn() const { return visible && ActiveAndEnabled(); }
+    /// Drawn on its own: visible, active and not drawn as part of another layer.
+    bool Drawn() const { return visible && ActiveAndEnabled() && !base_; }
+
+    /// Draws this layer as part of `base`'s chunk pictures, over base and the layers that
+    /// joined it before: one picture a chunk instead of one a layer, for layers that lie on
+    /// each other (ground, water, roads). Both need the same grid size, cell and tile sheets.
+    /// Showing, hiding and changing this layer still shows in base's chunks. Returns false
+    /// (and changes nothing) when the grids differ, or either layer already has a base.
+    bool DrawWith(TileLayer& base);
+    /// The layer this one is drawn with, or null.
+    const TileLayer* drawnWith() const { return base_; }
+    void OnDestroy() override;
 
     void Configure(const nlohmann::json& desc) override;
 
@@ -124,6 +136,11 @@ private:
     /// Gives the chunks that show cell (col, row) new stamps.
     void Touch(int col, int row);
     void RestampAll();
+    /// Draws this layer's tiles of a chunk into `out` (already sized), at opacity `alpha`.
+    void ComposeInto(Pixels& out, int cx, int cy, float alpha) const;
+    bool ChunkEmpty(int cx, int cy) const;
+    TileLayer* base_ = nullptr;
+    std::vector<TileLayer*> followers_;
     int width_ = 0, height_ = 0;
     std::vector<int> tiles_;
     std::vector<TileSheet> sheets_;

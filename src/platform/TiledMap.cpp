@@ -944,6 +944,7 @@ Object& TiledMap::Instantiate(Scene& scene, Object* parent, const TiledBuildOpti
         return o;
     };
     const std::vector<TileSheet> sheets = SheetsOf(*this);
+    TileLayer* base = nullptr;
     for (const auto& td : tileLayers) {
         Object* o = findPath(td.path);
         TileLayer* tl = o ? o->GetComponent<TileLayer>() : nullptr;
@@ -951,6 +952,11 @@ Object& TiledMap::Instantiate(Scene& scene, Object* parent, const TiledBuildOpti
         std::vector<int> ids(td.layer->gids.begin(), td.layer->gids.end());
         tl->SetGrid(width_, height_, std::move(ids));
         tl->SetSheets(sheets, tileWidth_);
+        // Layers that lie under the sprites in the map's order are drawn as one.
+        const auto merge = td.layer->properties.find("merge");
+        const bool apart = merge != td.layer->properties.end() && merge->is_boolean() && !merge->get<bool>();
+        if (!td.layer->visible || apart || td.layer->properties.contains("order")) continue;
+        if (!base || !tl->DrawWith(*base)) base = tl;
     }
     for (const auto& [path, gid] : pictures) {
         Object* o = findPath(path);

@@ -46,7 +46,10 @@
 // Tile layers. A tile whose tile set gives it the bool property "solid" makes its cell solid
 // (true) or walkable (false) for every layer below it: a bridge tile over water says false.
 // Layers keep the map's order (later layers are drawn over earlier ones), visibility and
-// opacity. Group layers are flattened ("Group/Layer").
+// opacity. Group layers are flattened ("Group/Layer"). An int property "order" sets a layer's
+// draw order among the sprites (say 50 for tree tops over the hero). The visible layers without
+// one are drawn together, as one picture a chunk (TileLayer::DrawWith), so stacking layers costs
+// no more drawing than one; a layer whose bool property "merge" is false stays apart.
 #include <cstdint>
 #include <map>
 #include <memory>

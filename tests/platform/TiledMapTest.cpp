@@ -239,6 +239,7 @@ TEST_F(TiledMapTest, InstantiateMakesLayersObjectsPrefabsAndColliders) {
     ASSERT_TRUE(ground && bridge);
     EXPECT_EQ(ground->order, -100);
     EXPECT_EQ(bridge->order, 40);
+    EXPECT_EQ(bridge->drawnWith(), nullptr);  // a layer with its own order is drawn apart
     EXPECT_FLOAT_EQ(bridge->opacity, 0.5f);
     EXPECT_FALSE(s.Find("World/Hidden")->activeInHierarchy());
     EXPECT_TRUE(ground->HasSheets());
@@ -446,4 +447,56 @@ TEST_F(TiledMapTest, ConvexPolygonsOnlyAndNotTooSmall) {
     EXPECT_EQ(w.AddPolygon(b, {{0, 0}, {2, 0}, {4, 0}}), 0u);
     EXPECT_EQ(w.AddPolygon(b, {{0, 0}, {0.001f, 0}, {0, 0.001f}}), 0u);
     EXPECT_EQ(w.OverlapCircle({1, 1}, 0.1f), std::vector<ObjectId>{1});
+}
+
+TEST_F(TiledMapTest, LayersDrawnTogetherMakeOnePictureThatFollowsEveryOneOfThem) {
+    const TiledMap m = TiledMap::Load(kSmall);
+    Scene& s = engine.OpenScene("Stack", json{{"objects", {{{"name", "Base"}, {"components", {{{"type", "TileLayer"}}}}},
+                                                            {{"name", "Top"}, {"components", {{{"type", "TileLayer"}}}}},
+                                                            {{"name", "Odd"}, {"components", {{{"type", "TileLayer"}}}}}}}});
+    TileLayer& base = *s.Find("Base")->GetComponent<TileLayer>();
+    TileLayer& top = *s.Find("Top")->GetComponent<TileLayer>();
+    TileLayer& odd = *s.Find("Odd")->GetComponent<TileLayer>();
+    std::vector<TileSheet> sheets;
+    for (const auto& ts : m.tilesets())
+        sheets.push_back({ts.image, static_cast<int>(ts.firstGid), ts.tileWidth, ts.tileHeight, ts.columns, ts.count, 0, 0});
+    for (TileLayer* l : {&base, &top}) {
+        l->SetGrid(2, 1, {0, 0});
+        l->SetSheets(sheets, 2);
+    }
+    odd.SetGrid(3, 1, {0, 0, 0});
+    odd.SetSheets(sheets, 2);
+    base.SetTile(0, 0, 2);  // rock
+    top.SetTile(1, 0, 4);   // water
+    EXPECT_FALSE(odd.DrawWith(base));  // another size of grid
+    ASSERT_TRUE(top.DrawWith(base));
+    EXPECT_FALSE(base.DrawWith(top));
+    EXPECT_TRUE(base.Drawn());
+    EXPECT_FALSE(top.Drawn());  // drawn in base's pictures
+
+    Pixels p = base.ComposeChunk(0, 0);
+    ASSERT_EQ(p.w, 4);
+    EXPECT_EQ(Px(p, 0, 0), Rgba(90, 90, 90));
+    EXPECT_EQ(Px(p, 2, 0), Rgba(20, 60, 200));
+    // A change of the top layer, and hiding it, make base's chunk anew.
+    uint64_t stamp = base.ChunkStamp(0, 0);
+    top.SetTile(1, 0, 0);
+    EXPECT_NE(base.ChunkStamp(0, 0), stamp);
+    EXPECT_EQ(base.ComposeChunk(0, 0).At(2, 0), 0u);
+    top.SetTile(1, 0, 4);
+    stamp = base.ChunkStamp(0, 0);
+    s.Find("Top")->SetActive(false);
+    EXPECT_NE(base.ChunkStamp(0, 0), stamp);
+    EXPECT_EQ(base.ComposeChunk(0, 0).At(2, 0), 0u);
+    s.Find("Top")->SetActive(true);
+    EXPECT_EQ(base.ComposeChunk(0, 0).At(2, 0), Rgba(20, 60, 200));
+    // A chunk with no tile in any of them has no picture.
+    base.SetTile(0, 0, 0);
+    top.SetTile(1, 0, 0);
+    EXPECT_TRUE(base.ComposeChunk(0, 0).empty());
+    // The top layer goes: base draws alone again.
+    s.Find("Top")->Destroy();
+    s.FlushDestroyed();
+    base.SetTile(0, 0, 2);
+    EXPECT_EQ(base.ComposeChunk(0, 0).At(0, 0), Rgba(90, 90, 90));
 }

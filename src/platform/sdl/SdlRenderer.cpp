@@ -134,6 +134,7 @@ struct SdlRenderer::Impl {
     struct ChunkTex {
         Tex tex;
         uint64_t stamp = 0;
+        bool opaque = false;
     };
     std::map<std::tuple<const TileLayer*, int, int>, ChunkTex> chunkTextures;
     std::map<std::pair<bool, int>, TTF_Font*> fonts;
@@ -611,9 +612,12 @@ struct SdlRenderer::Impl {
                     const Pixels px = tl.ComposeChunk(cx, cy);
                     ct.tex = Tex{MakeTexture(px, true), px.w, px.h, 0, 0};
                     ct.stamp = stamp;
+                    ct.opaque = !px.empty() && std::all_of(px.rgba.begin(), px.rgba.end(), [](uint32_t c) { return (c & 0xFF) == 0xFF; });
                 }
                 ct.tex.used = frame;
                 if (!ct.tex.texture) continue;
+                // Ground that covers its chunk is copied without blending, which costs far less.
+                SDL_SetTextureBlendMode(ct.tex.texture, ct.opaque && alpha == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
                 const Vec2 at = tl.ChunkTopLeft(cx, cy), size = tl.ChunkWorldSize(cx, cy);
                 const Vec2 p0 = toPx(at), p1 = toPx({at.x + size.x, at.y - size.y});
                 Copy(ct.tex, nullptr, Snap({p0.x, p0.y, p1.x - p0.x, p1.y - p0.y}), {255, 255, 255, alpha});
@@ -1015,6 +1019,7 @@ void SdlRenderer::Draw(Scene& scene) { impl_->DrawScene(scene); }
 
 void SdlRenderer::Render(Scene& scene) {
     impl_->DrawScene(scene);
+    if (Engine::Exists()) Engine::Get().outputScale = impl_->lb.scale;
     SDL_RenderPresent(impl_->r);
 }
 
