@@ -787,6 +787,13 @@ int main(int argc, char** argv) {
     for (int z = 1; z <= 6; ++z) marks.Add(Solid(Hex(zoneColours[z], 0.45f)), "zone_" + std::to_string(z), {{"zone", z}}, "zone");
     marks.Add(Solid(Hex(0x40ff40, 0.45f)), "open", {{"solid", false}}, "mark");
     marks.Add(Solid(Hex(0xff4040, 0.45f)), "closed", {{"solid", true}}, "mark");
+    {
+        // The fog over what the hero has not seen: dark, a little cloudy, seamless.
+        Canvas fog(T, T);
+        for (int y = 0; y < T; ++y)
+            for (int x = 0; x < T; ++x) fog.Over(x, y, Alpha(Mix(Hex(0x141622), Hex(0x2a2d40), TileNoise(x + 0.5f, y + 0.5f, 404)), 0.94f));
+        marks.Add(fog.px, "fog", json::object(), "fog");
+    }
 
     for (const Sheet* s : {&ground, &edges, &nature, &town, &bridge, &marks})
         if (!s->Write(dir)) {

@@ -678,6 +678,14 @@ int main(int argc, char** argv) {
         layers.push_back(l);
     }
     layers.push_back(layer(lid++, "Canopy", w.canopy, true, 50));
+    {
+        // The fog, whole at first; hidden in the file, so that the editor shows the world. The
+        // map's fog shows it and clears it around the hero.
+        json fog = layer(lid++, "Fog", std::vector<uint32_t>(W * H, tiles["fog"]), false, 60);
+        fog["properties"].push_back({{"name", "merge"}, {"type", "bool"}, {"value", false}});
+        fog["properties"].push_back({{"name", "fog"}, {"type", "bool"}, {"value", true}});
+        layers.push_back(fog);
+    }
     layers.push_back(layer(lid++, "ZoneMap", w.zoneMap, false, std::nullopt, 0.5f));
     layers.push_back(layer(lid++, "Passage", w.passage, false, std::nullopt, 0.5f));
     json sets = json::array();
