@@ -347,6 +347,7 @@ int main(int argc, char** argv) {
             b = {p.at + 1, north ? p.line - depth : p.line + depth - 1};
         }
         passEnds.push_back({a, b});
+        Road(w, {a, b});
     }
 
     // ---- the town of zone 1: a paved square, its houses, a river with a bridge to the east.
