@@ -9,8 +9,11 @@
 #include "battle/UiManager.h"
 #include "core/GameTimer.h"
 #include "core/GlobalMethods.h"
+#include "core/Inventory.h"
+#include "core/ItemIds.h"
 #include "core/SaveStore.h"
 #include "core/Settings.h"
+#include "core/StoreKeys.h"
 #include "platform/Body.h"
 #include "platform/Config.h"
 #include "platform/Engine.h"
@@ -35,21 +38,6 @@ struct Range {
 constexpr std::array<Range, 4> kSlotX{{{0, 0}, {-37, -26}, {-6, 5}, {25, 36}}};
 constexpr Range kEnemyY{31, 56};
 constexpr Range kPlayerY{-56, -31};
-
-/// The spell books and their mana cost.
-int SpellCost(int spell) {
-    switch (spell) {
-        case 130: return 2;
-        case 131: return 3;
-        case 132: return 4;
-        case 133: return 4;
-        case 134: return 5;
-        default: return 0;
-    }
-}
-
-constexpr int kSpellSlot = 1;
-constexpr int kRingWithoutMana = 126;
 
 }  // namespace
 
@@ -123,6 +111,7 @@ void Match::FindParts() {
 }
 
 void Match::Start() {
+    platform::PlayMusic("music_battle");
     auto& store = core::SaveStore::Instance();
     // 1-3. The armies, the battle time and the equipment; the level display from nothing yet.
     Load();
@@ -180,49 +169,22 @@ const core::ClassData& Match::ClassOf(int classId) const {
 void Match::Load() {
     auto& store = core::SaveStore::Instance();
     GlobalMatchTime = static_cast<float>(store.GetInt("FullMatchTime"));
-    for (int n = 1; n <= 3; ++n) {
-        Slot[static_cast<size_t>(n)] = store.GetInt("Slot_" + std::to_string(n) + "_Id");
-        Quant[static_cast<size_t>(n)] = store.GetInt("Slot_" + std::to_string(n) + "_quant");
+    const core::ArmySlots army = core::ReadArmy(store, core::StoreKeys::Army::Player);
+    for (size_t n = 1; n <= 3; ++n) {
+        Slot[n] = army[n].id;
+        Quant[n] = army[n].count;
     }
     for (size_t g = 1; g <= 6; ++g)
         if (AllPawnStats[g]) AllPawnStats[g]->loadStats();
 
-    // The worn items: every piece of the list but the last (the text ends with ";").
-    PlayersSlotId.clear();
-    const std::string& worn = store.GetString("Equiped_id");
-    std::vector<std::string> pieces;
-    size_t from = 0;
-    for (;;) {
-        size_t semi = worn.find(';', from);
-        pieces.push_back(worn.substr(from, semi == std::string::npos ? std::string::npos : semi - from));
-        if (semi == std::string::npos) break;
-        from = semi + 1;
-    }
-    for (size_t k = 0; k + 1 < pieces.size(); ++k) {
-        int itemId = 0;
-        try {
-            itemId = std::stoi(pieces[k]);
-        } catch (const std::exception&) {
-            platform::Log::Write("Equiped_id: \"" + pieces[k] + "\" is not an item id, read as none");
-        }
-        PlayersSlotId.push_back(itemId);
-    }
-
-    Stat = {};
+    // The worn items and their totals, read as the town's inventory reads them.
     const auto& items = core::Catalogues::Get();
-    for (int itemId : PlayersSlotId) {
-        if (itemId == 0) continue;
-        const core::ItemData& it = items.Item(itemId);
-        Stat[0] += it.PDmg;
-        Stat[1] += it.PDef;
-        Stat[2] += it.MDmg;
-        Stat[3] += it.MDef;
-        Stat[4] += it.Hp;
-    }
+    PlayersSlotId = core::ReadEquipment(store);
+    Stat = core::EquipmentTotals(PlayersSlotId, items);
 
     if (ui) {
-        if (PlayersSlotId.size() > 1 && PlayersSlotId[kSpellSlot] != 0) {
-            const core::ItemData& spell = items.Item(PlayersSlotId[kSpellSlot]);
+        if (const int spellId = WornSpell(); spellId != core::ItemIds::kNone) {
+            const core::ItemData& spell = items.Item(spellId);
             SetText(ui->SkillName, spell.itemName);
             SetPicture(ui->MagicIcon, spell.icon);
             Show(ui->MagicIcon, true);
@@ -235,11 +197,10 @@ void Match::Load() {
 
 void Match::ShowPreBattle() {
     if (!ui) return;
-    auto& store = core::SaveStore::Instance();
-    for (int n = 1; n <= 3; ++n) {
-        const auto i = static_cast<size_t>(n);
-        const int count = store.GetInt("Enemy_Slot_" + std::to_string(n) + "_quant");
-        const auto& cls = ClassOf(store.GetInt("Enemy_Slot_" + std::to_string(n) + "_id"));
+    const core::ArmySlots enemy = core::ReadArmy(core::SaveStore::Instance(), core::StoreKeys::Army::Enemy);
+    for (size_t i = 1; i <= 3; ++i) {
+        const int count = enemy[i].count;
+        const auto& cls = ClassOf(enemy[i].id);
         SetPicture(ui->EnemyArmyImage[i], cls.Front);
         ShowEmptySlot(ui->EnemyArmyImage[i], count <= 0);
         Show(ui->EnemyArmyText[i], count > 0);
@@ -366,10 +327,10 @@ void Match::StartMatch() {
     for (size_t n = 1; n <= 3; ++n) place(EnemyStats[n], kEnemyY);
     for (size_t n = 1; n <= 3; ++n) place(PlayerStats[n], kPlayerY);
 
-    needMana = SpellCost(WornSpell());
+    needMana = core::ItemIds::SpellCost(WornSpell());
     if (ui) {
         if (needMana > 0) SetText(ui->ManaOfSkill, std::to_string(needMana));
-        if (IsWorn(kRingWithoutMana)) Show(ui->ManaContainer, false);
+        if (IsWorn(core::ItemIds::kRingNoMana)) Show(ui->ManaContainer, false);
         for (Widget* w : ui->AutoAndTimeBtns) Show(w, true);
     }
     Invoke("FirstTurn", 0.7f);
@@ -396,11 +357,9 @@ void Match::StartMatch() {
     store.Save();
 }
 
-bool Match::IsWorn(int itemId) const {
-    return itemId != 0 && std::find(PlayersSlotId.begin(), PlayersSlotId.end(), itemId) != PlayersSlotId.end();
-}
+bool Match::IsWorn(int itemId) const { return core::IsWorn(PlayersSlotId, itemId); }
 
-int Match::WornSpell() const { return PlayersSlotId.size() > kSpellSlot ? PlayersSlotId[kSpellSlot] : 0; }
+int Match::WornSpell() const { return core::WornIn(PlayersSlotId, core::kMagic); }
 
 // ---------------------------------------------------------------- clock, saving, leaving
 
@@ -427,10 +386,9 @@ void Match::WriteTimes() {
 
 void Match::TempSave() {
     auto& store = core::SaveStore::Instance();
-    for (int n = 1; n <= 3; ++n) {
-        store.SetInt("Slot_" + std::to_string(n) + "_Id", Slot[static_cast<size_t>(n)]);
-        store.SetInt("Slot_" + std::to_string(n) + "_quant", Quant[static_cast<size_t>(n)]);
-    }
+    core::ArmySlots army{};
+    for (size_t n = 1; n <= 3; ++n) army[n] = {Slot[n], Quant[n]};
+    core::WriteArmy(store, core::StoreKeys::Army::Player, army);
     store.Save();
 }
 

@@ -12,6 +12,7 @@
 #include "battle/Pull.h"
 #include "battle/TempStats.h"
 #include "battle/UiManager.h"
+#include "core/ItemIds.h"
 #include "core/SaveStore.h"
 #include "platform/Body.h"
 #include "platform/Engine.h"
@@ -26,7 +27,11 @@ using platform::Vec2;
 
 namespace {
 
-constexpr int kSpellTeleport = 130, kSpellCinders = 131, kSpellRenewal = 132, kSpellDoom = 133, kSpellReturn = 134;
+using core::ItemIds::kSpellCinders;
+using core::ItemIds::kSpellDoom;
+using core::ItemIds::kSpellRenewal;
+using core::ItemIds::kSpellReturn;
+using core::ItemIds::kSpellTeleport;
 /// With ring 119 a cast is free when a draw of 0..99 falls below this.
 constexpr int kFreeCastChance = 30;
 /// After a spell that destroys or brings back a stack: the acting stack's turn ends this long
@@ -187,6 +192,7 @@ std::string NoticeText(const platform::Scene& s, const std::string& key, const s
 
 void Match::magic130() {
     CountSpell();
+    platform::PlaySound("spell_teleport");
     std::vector<PawnStats*> stacks;
     vv.clear();
     for (size_t g = 1; g <= 6; ++g) {
@@ -212,6 +218,7 @@ void Match::magic130() {
 
 void Match::magic131() {
     CountSpell();
+    platform::PlaySound("spell_cinders");
     platform::Scene& s = scene();
     const std::string fx = s.TextValue("spellHitEffect", "spellHit");
     for (size_t g = 1; g <= 6; ++g) {
@@ -227,6 +234,7 @@ void Match::magic131() {
 
 void Match::magic132() {
     CountSpell();
+    platform::PlaySound("spell_renewal");
     platform::Scene& s = scene();
     std::vector<size_t> wounded;
     for (size_t g = 1; g <= 6; ++g)
@@ -246,6 +254,7 @@ void Match::magic132() {
 
 void Match::magic133() {
     CountSpell();
+    platform::PlaySound("spell_doom");
     platform::Scene& s = scene();
     std::vector<size_t> stacks;
     for (size_t g = 1; g <= 6; ++g)
@@ -281,6 +290,7 @@ void Match::magic133() {
 
 void Match::magic134() {
     CountSpell();
+    platform::PlaySound("spell_return");
     platform::Scene& s = scene();
     std::vector<size_t> fallen;
     for (size_t g = 1; g <= 6; ++g)

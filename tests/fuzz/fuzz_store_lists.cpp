@@ -2,7 +2,8 @@
 // save, an old version, a cloud copy from elsewhere), the code that reads the lists runs, and
 // every list comes out as a list of integers. The first byte of the input chooses the reader:
 //   0: the battle scene's worn items: one id a piece (the last piece after the final ";" is not
-//      an item) in the hero's equipment slots, a piece that is a plain number being that number;
+//      an item) in the hero's equipment slots, a piece that is a plain number being that number
+//      and any other piece an empty slot;
 //   1: the quest board's three lists (quest ids, targets, progress: the next lines of the
 //      input, then the quest and the amount reported): progress is reported, and the lists are
 //      written back whole as six numbers each, the ids and targets unchanged, the progress of
@@ -112,7 +113,8 @@ void QuestBoard(const std::string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static World world;
+    // Never destroyed: the engine must not outlive, at exit, the scene registry it unregisters from.
+    static World& world = *new World;
     platform::Log::Clear();  // the log keeps every line: one input's lines at a time
     if (size < 1) return 0;
     const int reader = data[0] % 2;
@@ -150,6 +152,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             fuzz::Require(match->PlayersSlotId[k] == 0, "a slot the list does not reach is empty");
         else if (PlainNumber(pieces[k], number))
             fuzz::Require(match->PlayersSlotId[k] == number, "a plain number reads as itself");
+        else
+            fuzz::Require(match->PlayersSlotId[k] == 0, "a piece that is not a number is an empty slot");
     }
     fuzz::CheckStoreShape(store);
     return 0;
