@@ -4,6 +4,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include <nlohmann/json.hpp>
+
 namespace platform {
 
 using nlohmann::json;

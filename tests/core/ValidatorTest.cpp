@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include <nlohmann/json.hpp>
+
 #include "core/Validator.h"
 #include "platform/Config.h"
 #include "platform/Object.h"
