@@ -121,7 +121,9 @@ void Engine::Frame(float realDt) {
         input.pointerOverUi = pointerPressOverUi_ && (input.PointerHeld() || input.PointerUp());
         ui::Canvas::HandlePointer(s->ui(), input.PointerDown(), input.PointerHeld(), input.PointerUp(),
                                   input.PointerPosition(),
-                                  [s](const ui::Widget& from, const std::string& binding, float arg) { s->CallOperation(binding, arg, &from); });
+                                  [s](const ui::Widget& from, const std::string& binding, float arg) {
+                                      s->CallOperation(binding, arg, &from);  // the widget's owner first
+                                  });
 
         // 2. fixed steps of game time.
         time.fixedAccumulator += time.deltaTime;
@@ -178,13 +180,27 @@ void Engine::Frame(float realDt) {
     drawn_ = false;
     if (renderer && scene_) {
         const uint64_t signature = PictureSignature();
-        if (redraw_ || signature != lastSignature_) {
+        if (redraw_ || signature != lastSignature_ || PlacesMoved()) {
             renderer->Render(*scene_);
             drawn_ = true;
             redraw_ = false;
             lastSignature_ = signature;
+            drawnPlaces_.swap(places_);
         }
     }
+}
+
+bool Engine::PlacesMoved() const {
+    // The same fingerprint means the same objects in the same order, so places pair up.
+    if (places_.size() != drawnPlaces_.size()) return true;
+    for (size_t i = 0; i < places_.size(); ++i) {
+        const Place& a = places_[i];
+        const Place& b = drawnPlaces_[i];
+        if (std::fabs(a.x - b.x) >= kVisibleMove || std::fabs(a.y - b.y) >= kVisibleMove ||
+            std::fabs(a.turn - b.turn) >= kVisibleMove)
+            return true;
+    }
+    return false;
 }
 
 double Engine::SecondsToNextCall() const {
@@ -280,41 +296,71 @@ uint64_t Engine::PictureSignature() const {
     h.Word(Art::Generation());
     if (!scene_) return h.h;
     const Scene& s = *scene_;
+    // Places are not part of the fingerprint: they are kept in output pixels, and the frame
+    // compares them with the last drawn ones (PlacesMoved), so a change too small to see (the
+    // slow breath of an idle figure) costs no frame until it adds up to a pixel.
+    View view;
+    view.size = ui::Canvas::kHeight / 2;  // as the renderer draws without a camera
+    if (const Camera* main = Camera::Main(s)) {
+        view = main->view();
+        view.centre = view.centre + DrawOffset(main->object());
+    }
+    const float pixels = std::max(0.01f, outputScale);  // output pixels per layout unit
+    const float pixelsPerUnit = pixels * view.Scale().y;  // and per world unit
+    places_.clear();
     s.ForEachObject([&](Object& o) {
         if (o.destroyed() || !o.activeInHierarchy()) return;
+        Hasher oh;
+        // Sizes count in whole pixels; line points are places of their own.
+        auto whole = [&oh](double v) { oh.Word(static_cast<uint64_t>(std::llround(v))); };
+        auto place = [&](Vec2 world, float turn) {
+            const Vec2 p = view.WorldToScreen(world);
+            places_.push_back({p.x * pixels, p.y * pixels, turn});
+        };
         bool drawn = false;
+        const float scale = o.worldScale();
+        float reach = 0;  // half the largest drawn size, world units: how far a turn moves an edge
         for (const auto& c : o.components()) {
             if (!c->ActiveAndEnabled()) continue;
             if (const auto* sp = dynamic_cast<const Sprite*>(c.get())) {
                 if (!sp->visible) continue;
                 drawn = true;
-                h.S(sp->picture), h.Word(static_cast<uint64_t>(sp->shape)), h.C(sp->color), h.V(sp->size);
-                h.Word(static_cast<uint64_t>(sp->order)), h.Word(sp->flipX), h.C(sp->outline), h.F(sp->outlineWidth);
-                h.F(sp->radius), h.F(sp->thickness), h.S(sp->emblem), h.S(sp->emblemPicture), h.C(sp->emblemColor);
+                oh.S(sp->picture), oh.Word(static_cast<uint64_t>(sp->shape)), oh.C(sp->color);
+                whole(sp->size.x * scale * pixelsPerUnit), whole(sp->size.y * scale * pixelsPerUnit);
+                reach = std::max(reach, 0.5f * std::hypot(sp->size.x, sp->size.y) * std::fabs(scale));
+                oh.Word(static_cast<uint64_t>(sp->order)), oh.Word(sp->flipX), oh.C(sp->outline), oh.F(sp->outlineWidth);
+                oh.F(sp->radius), oh.F(sp->thickness), oh.S(sp->emblem), oh.S(sp->emblemPicture), oh.C(sp->emblemColor);
             } else if (const auto* ln = dynamic_cast<const Line*>(c.get())) {
                 if (!ln->visible) continue;
                 drawn = true;
-                h.Word(ln->points.size());
-                for (Vec2 p : ln->points) h.V(p);
-                h.F(ln->width), h.C(ln->color), h.Word(static_cast<uint64_t>(ln->order)), h.Word(ln->dashed);
-                h.F(ln->dash), h.F(ln->gap);
+                oh.Word(ln->points.size());
+                for (Vec2 p : ln->points) place(p, 0);
+                oh.F(ln->width), oh.C(ln->color), oh.Word(static_cast<uint64_t>(ln->order)), oh.Word(ln->dashed);
+                oh.F(ln->dash), oh.F(ln->gap);
             } else if (const auto* tl = dynamic_cast<const TileLayer*>(c.get())) {
                 if (!tl->visible) continue;
                 drawn = true;
-                h.F(tl->cellSize), h.V(tl->origin), h.Word(static_cast<uint64_t>(tl->order));
-                h.Word(static_cast<uint64_t>(tl->width())), h.Word(static_cast<uint64_t>(tl->height()));
+                oh.F(tl->cellSize), oh.V(tl->origin), oh.Word(static_cast<uint64_t>(tl->order));
+                oh.Word(static_cast<uint64_t>(tl->width())), oh.Word(static_cast<uint64_t>(tl->height()));
                 const auto& tiles = tl->tiles();
-                h.Bytes(tiles.data(), tiles.size() * sizeof(int));
-                for (const auto& [id, entry] : tl->palette) h.Word(static_cast<uint64_t>(id)), h.S(entry);
+                oh.Bytes(tiles.data(), tiles.size() * sizeof(int));
+                for (const auto& [id, entry] : tl->palette) oh.Word(static_cast<uint64_t>(id)), oh.S(entry);
             } else if (const auto* cam = dynamic_cast<const Camera*>(c.get())) {
                 drawn = true;
-                h.F(cam->size), h.F(cam->aspect), h.R(cam->viewport), h.Word(cam->main), h.C(cam->background);
+                // Its place shows in where everything else is drawn.
+                oh.F(cam->size), oh.F(cam->aspect), oh.R(cam->viewport), oh.Word(cam->main), oh.C(cam->background);
             }
         }
         if (!drawn) return;
-        h.Word(o.id());
-        h.V(DrawPosition(o));
-        for (const Object* p = &o; p; p = p->parent()) h.F(p->local().z), h.F(p->local().rotation), h.F(p->local().scale);
+        oh.Word(o.id());
+        float z = 0, degrees = 0;
+        for (const Object* p = &o; p; p = p->parent()) z += p->local().z, degrees += p->local().rotation;
+        oh.F(z);
+        oh.Word(scale < 0);
+        // A turn is measured by how far it moves the far edge, in pixels (a swaying herb, a rolling pawn).
+        const float edge = std::max(1.f, reach * pixelsPerUnit);
+        place(DrawPosition(o), degrees * 3.14159265f / 180 * edge);
+        h.Word(oh.h);
     });
     HashWidget(h, s.ui());
     return h.h;

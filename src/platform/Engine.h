@@ -132,8 +132,16 @@ public:
     /// Real seconds until the scene's next delayed call is due (infinity when there is none or
     /// game time stands still).
     double SecondsToNextCall() const;
-    /// A fingerprint of everything the renderer draws: the same value means the same picture.
+    /// A fingerprint of everything the renderer draws except where things are: the same value
+    /// and places that moved less than a pixel (PlacesMoved) mean the same picture.
     uint64_t PictureSignature() const;
+    /// Whether something drawn has moved (or turned) a visible amount since the last drawn
+    /// frame; the places are those the last PictureSignature found.
+    bool PlacesMoved() const;
+    /// Output pixels an object must move for the picture to count as changed.
+    static constexpr float kVisibleMove = 1.f;
+    /// Output pixels per layout unit of the last drawn frame (the renderer sets it).
+    float outputScale = 1.f;
 
     /// Where an object is drawn this frame: an object moved by the physics (or carried by one)
     /// is drawn between its places after the last two physics steps, by how far the frame's
@@ -173,6 +181,12 @@ private:
         Vec2 before, after;
     };
     std::vector<Stepped> stepped_;
+    /// Where each drawn thing is, in output pixels, and how far its turn moves its edge.
+    struct Place {
+        float x = 0, y = 0, turn = 0;
+    };
+    mutable std::vector<Place> places_;  ///< found by the last PictureSignature
+    std::vector<Place> drawnPlaces_;     ///< in the last drawn frame
 };
 
 }  // namespace platform

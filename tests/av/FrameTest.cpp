@@ -108,11 +108,29 @@ TEST_F(FrameTest, AStillScreenIsDrawnOnceAndEachVisibleChangeDrawsItAgain) {
 
     // A moving body draws every frame; at rest it costs nothing again.
     auto* body = scene->Find("Pawn")->GetComponent<Body>();
-    body->SetVelocity({30, 0});
+    body->SetVelocity({120, 0});  // two pixels a frame here
+    Frames(2);
     EXPECT_EQ(Frames(20), 20);
     body->SetVelocity({});
     Frames(2);
     EXPECT_EQ(Frames(10), 0);
+
+    // A drift too slow to see costs a frame only once it adds up to a whole pixel.
+    Object& marker = *scene->Find("Marker");
+    marker.GetComponent<Sprite>()->visible = true;
+    scene->Find("Cam")->GetComponent<Camera>()->size = 480;  // one pixel a world unit again
+    EXPECT_EQ(Frames(1), 1);
+    int drawn = 0;
+    for (int i = 0; i < 16; ++i) {
+        marker.SetPosition(marker.position() + Vec2{0.25f, 0});
+        drawn += Frames(1);
+    }
+    EXPECT_EQ(drawn, 4) << "four pixels in sixteen frames";
+    // A turn counts by how far it moves the edge: a tenth of a degree is nothing on a 10-unit sprite.
+    marker.local().rotation += 0.1f;
+    EXPECT_EQ(Frames(1), 0);
+    marker.local().rotation += 15.f;
+    EXPECT_EQ(Frames(1), 1);
 
     engine.OpenScene("Again", kStill);
     EXPECT_EQ(Frames(1), 1) << "another scene, even a look-alike, is drawn";

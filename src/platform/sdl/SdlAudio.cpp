@@ -4,6 +4,9 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 
 #include "platform/Log.h"
 
@@ -13,11 +16,41 @@ namespace {
 /// Sounds that may overlap (a volley of hits, a bounce and a coin at once).
 constexpr int kChannels = 16;
 int MixVolume(float gain) { return static_cast<int>(std::clamp(gain, 0.f, 1.f) * MIX_MAX_VOLUME + 0.5f); }
+
+/// Whether the kernel knows no sound card (then ALSA would only print its own complaints).
+bool NoSoundCard() {
+    std::ifstream in("/proc/asound/cards");
+    if (!in) return true;
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return text.find_first_not_of(" \n") == std::string::npos || text.find("no soundcards") != std::string::npos;
+}
+
+/// Starts SDL's audio. Without a sound card SDL tries only the sound servers (PulseAudio,
+/// PipeWire), whose drivers fail quietly, so a silent machine costs one line of our own.
+bool InitAudio() {
+    if (std::getenv("SDL_AUDIODRIVER") || !NoSoundCard()) return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    std::string drivers;
+    for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) {
+        const std::string name = SDL_GetAudioDriver(i);
+        // Without a card only a sound server can play, and the other drivers print complaints.
+        if (name != "pulseaudio" && name != "pipewire") continue;
+        drivers += (drivers.empty() ? "" : ",") + name;
+    }
+    if (drivers.empty()) {
+        SDL_SetError("no sound card");
+        return false;
+    }
+    setenv("SDL_AUDIODRIVER", drivers.c_str(), 1);
+    const bool ok = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    unsetenv("SDL_AUDIODRIVER");
+    if (!ok) SDL_SetError("no sound card, and no sound server answers");
+    return ok;
+}
 }  // namespace
 
 SdlAudio::SdlAudio() {
     std::string why;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    if (!InitAudio()) {
         why = SDL_GetError();
     } else if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
         why = Mix_GetError();
