@@ -54,6 +54,7 @@ const char* const kTrainingLines[] = {
 void UiManager::ReadConfig(const platform::Config& entry) {
     entry.Read("MaxTimeScale", MaxTimeScale);
     entry.Read("yOffset", yOffset);
+    entry.Read("barTop", barTop);
     entry.Read("floatingTextLife", floatingTextLife);
     entry.ReadWidgetTemplate("DamageTetxtBar", DamageTetxtBar);
     entry.ReadWidgetTemplate("PawnDmgEnemy", PawnDmgEnemy);
@@ -83,6 +84,7 @@ const platform::ui::WidgetTable* UiManager::widgetTable() const {
         {"TimeScale", &UiManager::TimeScale},
         {"TimeScaleSlider", &UiManager::TimeScaleSlider},
         {"HandleSlider", &UiManager::HandleSlider, kOptional},  // the slider itself when left out
+        {"TimeScaleLabels", &UiManager::TimeScaleLabels, kOptional},
         {"TimeText", &UiManager::TimeText},
         {"ScaleTimeLight", &UiManager::ScaleTimeLight},
         {"TimeScaleInfo", &UiManager::TimeScaleInfo},
@@ -143,6 +145,7 @@ const platform::ui::WidgetTable* UiManager::widgetTable() const {
 void UiManager::Awake() {
     RegisterOperation("DelayStartMatch", [this] { DelayStartMatch(); });
     RegisterOperation("SLiderTimeScaleChange", [this] { SLiderTimeScaleChange(); });
+    RegisterOperation("TimeScaleLabelPressed", [this](float speed) { TimeScaleLabelPressed(speed); });
     RegisterOperation("ScaleTime", [this] { ScaleTime(); });
     RegisterOperation("StartSliders", [this] { StartSliders(); });
     RegisterOperation("VisibleHealth", [this] { VisibleHealth(); });
@@ -221,7 +224,14 @@ void UiManager::SLiderTimeScaleChange() {
             TimeText[static_cast<size_t>(i)]->color = ColorAt(TimeColors, static_cast<size_t>(i == v ? i : 0));
         Show(ScaleTimeLight[static_cast<size_t>(i)], i == v);
     }
+    if (TimeScaleLabels) TimeScaleLabels->value = static_cast<float>(v);
     ApplySpeed(v);
+}
+
+void UiManager::TimeScaleLabelPressed(float speed) {
+    if (!TimeScaleSlider) return;
+    TimeScaleSlider->SetValue(speed);
+    SLiderTimeScaleChange();
 }
 
 void UiManager::ScaleTime() {
@@ -305,7 +315,9 @@ void UiManager::SlidersPosition() {
     for (size_t g = 1; g <= 6; ++g) {
         const PawnStats* ps = match->AllPawnStats[g];
         if (!ps || !BarObj[g]) continue;
-        BarObj[g]->offset = view.WorldToScreen(ps->object().position() + platform::Vec2{0, yOffset});
+        platform::Vec2 at = view.WorldToScreen(ps->object().position() + platform::Vec2{0, yOffset});
+        at.y = std::max(at.y, barTop);  // a pawn at the top wall keeps its bar off the enemy cards
+        BarObj[g]->offset = at;
     }
 }
 

@@ -97,6 +97,8 @@ public:
     std::array<Widget*, 7> BarObj{}, HealthText{};
     std::array<Widget*, 7> ColorSlider{}, WhiteSlider{}, WhiteSlider2{}, HealingSlider{};
     float yOffset = 10;  ///< height of a bar above its pawn, board units
+    /// The highest a bar goes on the screen (layout units, y down): below the enemy army cards.
+    float barTop = 0;
     bool StatsLoaded = false;
 
     // ---- visibility switches: [0] shown while visible, [1] while hidden
@@ -145,6 +147,10 @@ public:
     void DelayStartMatch();
     /// The speed slider moved (or the battle loaded its last speed).
     void SLiderTimeScaleChange();
+    /// A press on the 1x/2x/3x labels under the slider (a slider of its own over them, the
+    /// `TimeScaleLabels` widget, gives the speed under the pointer): the slider goes there.
+    void TimeScaleLabelPressed(float speed);
+    Widget* TimeScaleLabels = nullptr;
     /// The cycling speed button.
     void ScaleTime();
     /// Fills the health bars and applies the remembered hit-point visibility.

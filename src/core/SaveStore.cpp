@@ -966,7 +966,7 @@ bool SaveStore::Open(const std::string& saveDir, OpenMode mode) {
         if (loadedBackup) platform::Log::Write("The save file was missing; its backup was loaded");
         return true;  // otherwise a fresh start
     }
-    const std::string start = loadedBackup ? "the backup was loaded" : "the game started fresh";
+    const std::string start = loadedBackup ? "the backup was loaded." : "the game started fresh.";
     if (readOnly_) {
         startupProblem_ = "Your save could not be read; it was left as it is; " + start;
     } else if (!stuck) {

@@ -395,20 +395,20 @@ TEST(SaveStoreFile, AnUnreadableSaveIsSetAsideAndTheGameStillStarts) {
         const char* ending;      // of the startup message; "" for none
     };
     const Case cases[] = {
-        {"random bytes, backup", noise, Backup::Good, 7, 1, "; the backup was loaded"},
-        {"random bytes, no backup", noise, Backup::None, 0, 1, "; the game started fresh"},
+        {"random bytes, backup", noise, Backup::Good, 7, 1, "; the backup was loaded."},
+        {"random bytes, no backup", noise, Backup::None, 0, 1, "; the game started fresh."},
         {"cut short", good.substr(0, good.size() / 2), Backup::Good, 7, 1,
-         "; the backup was loaded"},
-        {"empty file", std::string(), Backup::None, 0, 1, "; the game started fresh"},
+         "; the backup was loaded."},
+        {"empty file", std::string(), Backup::None, 0, 1, "; the game started fresh."},
         {"not a save object", std::string("[1,2,3]"), Backup::Good, 7, 1,
-         "; the backup was loaded"},
+         "; the backup was loaded."},
         {"no keys", std::string(R"({"format":1,"keys":[]})"), Backup::None, 0, 1,
-         "; the game started fresh"},
+         "; the game started fresh."},
         {"newer format", std::string(R"({"format":2,"keys":{}})"), Backup::Good, 7, 1,
-         "; the backup was loaded"},
-        {"backup damaged too", noise, Backup::Damaged, 0, 2, "; the game started fresh"},
+         "; the backup was loaded."},
+        {"backup damaged too", noise, Backup::Damaged, 0, 2, "; the game started fresh."},
         {"only a damaged backup", std::nullopt, Backup::Damaged, 0, 1,
-         "; the game started fresh"},
+         "; the game started fresh."},
         {"only a good backup", std::nullopt, Backup::Good, 7, 0, ""},
     };
     for (const auto& c : cases) {
