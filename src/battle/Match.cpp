@@ -7,6 +7,7 @@
 #include "battle/PawnStats.h"
 #include "battle/TempStats.h"
 #include "battle/UiManager.h"
+#include "core/GameSpeed.h"
 #include "core/GameTimer.h"
 #include "core/GlobalMethods.h"
 #include "core/Inventory.h"
@@ -345,8 +346,7 @@ void Match::StartMatch() {
     Show(AutoBattleBtn[1], !AutoBattleInGameBool);
     if (ui) ui->StartSliders();
 
-    platform::Engine::Get().time.timeScale = static_cast<float>(TimeScaleIntInGame);
-    SetClockScale(TimeScaleIntInGame);
+    core::GameSpeed::Set(static_cast<float>(TimeScaleIntInGame));
     // The bar fills to the experience the victory leaves. Experience past the top is lowered to
     // it just below, so the bar's goal starts from there too: a goal above the top could never
     // be reached, and the victory window would never offer the way back to the map.
@@ -395,7 +395,7 @@ void Match::TempSave() {
 void Match::LoadMap() {
     auto& store = core::SaveStore::Instance();
     if (gameTimer) gameTimer->WriteBack();
-    platform::Engine::Get().time.timeScale = 1.f;
+    core::GameSpeed::Set(1);
     store.Save();
     GlobalMethods::scene = "Map";
     platform::Engine::Get().LoadScene("LoadScene");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/GameSpeed.h"
 #include "core/Catalogues.h"
 #include "battle/Enemy.h"
 #include "battle/Match.h"
@@ -382,7 +383,7 @@ void Match::FirstTurn() {
         // Nobody to fight with: back to the map as if the battle never happened.
         store.SetInt("CombatType", 0);
         store.Save();
-        platform::Engine::Get().time.timeScale = 1.f;
+        core::GameSpeed::Set(1);
         core::GlobalMethods::scene = "Map";
         platform::Engine::Get().LoadScene("LoadScene");
         return;

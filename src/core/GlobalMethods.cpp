@@ -9,6 +9,7 @@
 
 #include "core/ListCodec.h"
 #include "core/SaveStore.h"
+#include "core/Signals.h"
 #include "core/StoreKeys.h"
 #include "platform/Engine.h"
 #include "platform/Object.h"
@@ -156,17 +157,8 @@ void GlobalMethods::GetProgressInQuest(int questId, int value) {
     store.SetString(StoreKeys::kAcceptedQuests, ListCodec::Write(ids));
     store.SetString(StoreKeys::kValueInQuest, ListCodec::Write(targets));
     store.SetString(StoreKeys::kCurValueInQuest, ListCodec::Write(progress));
-    // On the map the board raises its completion alert; other scenes have no board.
-    if (platform::Engine::Exists())
-        if (platform::Scene* scene = platform::Engine::Get().scene()) {
-            platform::Component* board = nullptr;
-            scene->ForEachObject([&](platform::Object& o) {
-                if (board || o.destroyed()) return;
-                if (auto* c = o.GetComponent("OnMapManager"); c && c->HasOperation("HowQuestsComplete"))
-                    board = c;
-            });
-            if (board) board->Call("HowQuestsComplete");
-        }
+    // Whoever shows the quests hears of it (the world map's board raises its completion alert).
+    Signals::QuestProgress().Emit(questId, value);
     store.Save();
 }
 

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "core/GlobalMethods.h"
+#include "core/Signals.h"
 #include "core/SaveStore.h"
 #include "platform/Engine.h"
 #include "platform/Object.h"
@@ -100,11 +101,15 @@ TEST_F(GlobalMethodsCurrency, CoinsReportEarningAndSpendingQuests) {
 }
 
 namespace {
-/// Stands in for the map controller's quest board: counts its completion checks.
+/// Stands in for the map controller's quest board: listens for quest progress as the map does
+/// and counts its completion checks.
 class BoardStandIn : public platform::Component {
 public:
     int checks = 0;
-    void Awake() override { RegisterOperation("HowQuestsComplete", [this] { ++checks; }); }
+    void Awake() override {
+        progress = core::Signals::QuestProgress().Connect([this](int, int) { ++checks; });
+    }
+    core::Signal<int, int>::Connection progress;
 };
 }  // namespace
 
@@ -117,9 +122,11 @@ TEST_F(GlobalMethodsCurrency, QuestProgressOnTheMapLetsTheBoardCheckForCompleted
     GlobalMethods::GetGold(5);
     EXPECT_EQ(board.checks, 2);
 
-    // A scene without a board (the battle) reports all the same.
+    // A scene without a board (the battle) reports all the same; the map's board, gone with its
+    // scene, no longer listens.
     engine.OpenScene("Battle", {{"objects", {{{"name", "Match"}}}}});
     EXPECT_NO_THROW(GlobalMethods::GetProgressInQuest(3, 10));
+    EXPECT_EQ(core::Signals::QuestProgress().size(), 0u);
 }
 
 TEST(GlobalMethodsRules, RewardGoldByLevel) {
