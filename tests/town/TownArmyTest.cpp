@@ -214,3 +214,26 @@ TEST_F(Barracks, TheReserveTextsReadBackWithAFreePlace) {
     EXPECT_EQ(readIds, (std::vector<int>{4, 9, 0}));
     EXPECT_EQ(readValues, (std::vector<int>{2, 5, 0}));
 }
+
+TEST_F(Barracks, StraightToTheArmyTakesOnlyWhatTheReserveHoldsAndTheCapAllows) {
+    store.SetInt("Experience", kLevel4);
+    store.SetInt("Coins", 1000);
+    Reserve("7;", "5;");
+    OpenTown("ArmyWindow");
+    army->ToMyArmy = true;
+    army->OpenSale(kGhoul);
+    for (int k = 0; k < 3; ++k) army->PlusPawns();
+    army->OpenStatsWindow(1);  // an empty slot takes the three
+    EXPECT_EQ(store.GetInt("Slot_1_Id"), kGhoul);
+    EXPECT_EQ(store.GetInt("Slot_1_quant"), 3);
+    EXPECT_EQ(store.GetString("ReserveValue"), "2;");
+    army->OpenStatsWindow(1);  // the same class again: one more reaches the cap of 4
+    EXPECT_EQ(store.GetInt("Slot_1_quant"), 4);
+    EXPECT_EQ(store.GetString("ReserveValue"), "1;");
+    // A class the reserve does not hold gives no pawns out of nowhere.
+    army->OpenSale(kSquire);
+    army->PlusPawns();
+    army->OpenStatsWindow(2);
+    EXPECT_EQ(store.GetInt("Slot_2_quant"), 0);
+    EXPECT_EQ(store.GetInt("Coins"), 1000);
+}
