@@ -15,6 +15,7 @@
 #include "core/Catalogues.h"
 #include "core/SaveNotice.h"
 #include "core/SaveStore.h"
+#include "core/Services.h"
 #include "platform/CloudSave.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
@@ -150,7 +151,9 @@ std::string CheckOptions(const Options& opt) {
 
 int Run(const Options& opt) {
     platform::Log::SetVerbose(opt.verbose);
-    platform::Engine engine;
+    // The process's services come up here and go down in the reverse order when the run ends.
+    core::Services services;
+    platform::Engine& engine = services.engine();
     if (!opt.dataDir.empty()) engine.dataDir = opt.dataDir;
     auto& store = core::SaveStore::Instance();
     auto& cloud = platform::CloudSave::Instance();
