@@ -7,6 +7,7 @@
 #include "battle/Match.h"
 #include "battle/PawnStats.h"
 #include "battle/TempStats.h"
+#include "core/GameSpeed.h"
 #include "core/GlobalMethods.h"
 #include "core/PauseToggles.h"
 #include "core/SaveStore.h"
@@ -191,8 +192,7 @@ void UiManager::Start() {
     }
     // The pre-battle screen runs at normal speed, and so the clock counts at normal speed too,
     // or it would fall behind real time; the battle applies the chosen speed to both.
-    platform::Engine::Get().time.timeScale = 1.f;
-    if (match) match->SetClockScale(1);
+    core::GameSpeed::Set(1);
     WriteSpeedText();
 }
 
@@ -210,9 +210,8 @@ void UiManager::WriteSpeedText() {
 
 void UiManager::ApplySpeed(int speed) {
     if (match) match->TimeScaleIntInGame = speed;
-    platform::Engine::Get().time.timeScale = static_cast<float>(speed);
+    core::GameSpeed::Set(static_cast<float>(speed));
     WriteSpeedText();
-    if (match) match->SetClockScale(speed);
 }
 
 void UiManager::SLiderTimeScaleChange() {
@@ -468,23 +467,22 @@ void UiManager::ChangeSounds() { core::PauseToggles::ChangeSoundsIn(scene()); }
 void UiManager::ChangeVibro() { core::PauseToggles::ChangeVibroIn(scene()); }
 
 void UiManager::PauseOn() {
-    auto& time = platform::Engine::Get().time;
-    if (time.timeScale <= 0) return;
+    if (core::GameSpeed::Paused()) return;
     Show(pauseWindow, true);
     Show(scene().Widget("SurrenderBtn"), match && match->CanSurrender());
     if (match) match->SetClockPaused(true);
-    time.timeScale = 0;
+    core::GameSpeed::Set(0);
 }
 
 void UiManager::PauseOff() {
     Show(pauseWindow, false);
     if (match) match->SetClockPaused(false);
-    platform::Engine::Get().time.timeScale = static_cast<float>(match ? match->TimeScaleIntInGame : 1);
+    core::GameSpeed::Set(static_cast<float>(match ? match->TimeScaleIntInGame : 1));
 }
 
 void UiManager::PauseOnWithoutWindow() {
     if (match) match->SetClockPaused(true);
-    platform::Engine::Get().time.timeScale = 0;
+    core::GameSpeed::Set(0);
 }
 
 }  // namespace battle
