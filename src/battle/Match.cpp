@@ -73,8 +73,6 @@ const platform::ui::WidgetTable* Match::widgetTable() const {
         {"PawnValueLose", &Match::PawnValueLose},
         {"skillAnim", &Match::skillAnim},
         {"ChangeBers", &Match::ChangeBers},
-        {"VibroBtn", &Match::VibroBtn},
-        {"SoundBtn", &Match::SoundBtn},
         {"AutoBattleBtn", &Match::AutoBattleBtn},
         {"AutoGlow", &Match::AutoGlow},
     });
@@ -152,13 +150,6 @@ void Match::Start() {
             std::clamp(ui->TimeScaleSlider->value, ui->TimeScaleSlider->minValue, ui->TimeScaleSlider->maxValue);
         ui->SLiderTimeScaleChange();
     }
-
-    // 7. The settings toggles.
-    const int sound = core::Settings::SoundBtnShown(), vibro = core::Settings::VibroBtnShown();
-    Show(SoundBtn[0], sound == 0);
-    Show(SoundBtn[1], sound == 1);
-    Show(VibroBtn[0], vibro == 0);
-    Show(VibroBtn[1], vibro == 1);
 }
 
 const core::ClassData& Match::ClassOf(int classId) const {

@@ -106,7 +106,6 @@ public:
     float TimeToSpecial = 0;
     int needMana = 0;
     bool LoadedAll = false;
-    std::array<Widget*, 2> VibroBtn{}, SoundBtn{};  ///< [0] shown while on, [1] while off
     /// The auto-battle switch: [0] shown while on, [1] while off; and its glow.
     std::array<Widget*, 2> AutoBattleBtn{};
     Widget* AutoGlow = nullptr;

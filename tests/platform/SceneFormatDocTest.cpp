@@ -1,5 +1,6 @@
-// docs/scene-format.md against the widget parser: the table of widget keys may neither name a key
-// the parser refuses nor leave out a key that the game's own scene and window files use.
+// The docs against the tree: the widget table of docs/scene-format.md may neither name a key the
+// parser refuses nor leave out a key that the game's own scene and window files use, and the
+// README's layout block names every folder there is.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include "platform/SceneFile.h"
 #include "platform/ui/Widget.h"
@@ -74,4 +76,46 @@ TEST(SceneFormatDoc, EveryDocumentedWidgetKeyIsOneTheParserTakes) {
 TEST(SceneFormatDoc, EveryWidgetKeyTheGameUsesIsDocumented) {
     const auto documented = DocumentedWidgetKeys();
     for (const auto& k : KeysUsedByShippedWidgets()) EXPECT_TRUE(documented.count(k)) << "undocumented widget key " << k;
+}
+
+TEST(ReadmeLayout, NamesEveryFolder) {
+    // The layout block of the README: its lines' first words ("src/battle/", "  ui/", "tools/").
+    const std::filesystem::path root = kData.parent_path();
+    std::ifstream in(root / "README.md");
+    std::set<std::string> named;
+    std::string line;
+    bool inLayout = false, inBlock = false;
+    while (std::getline(in, line)) {
+        if (line.rfind("## ", 0) == 0) inLayout = line == "## Layout of the code";
+        if (!inLayout) continue;
+        if (line.rfind("```", 0) == 0) {
+            inBlock = !inBlock;
+            continue;
+        }
+        std::istringstream words(line);
+        std::string first;
+        if (inBlock && words >> first && first.back() == '/') named.insert(first);
+    }
+    ASSERT_FALSE(named.empty()) << "no layout block in README.md";
+    auto folders = [](const std::filesystem::path& dir) {
+        std::vector<std::string> out;
+        for (const auto& e : std::filesystem::directory_iterator(dir)) {
+            const std::string n = e.path().filename().string();
+            if (e.is_directory() && n[0] != '.' && n.rfind("build", 0) != 0) out.push_back(n);
+        }
+        return out;
+    };
+    for (const auto& top : folders(root)) {
+        if (top == "src") {
+            for (const auto& layer : folders(root / "src")) {
+                EXPECT_TRUE(named.count("src/" + layer + "/")) << "src/" << layer << " is not in the README's layout";
+                for (const auto& sub : folders(root / "src" / layer))
+                    EXPECT_TRUE(named.count(sub + "/")) << "src/" << layer << "/" << sub << " is not in the README's layout";
+            }
+        } else {
+            EXPECT_TRUE(named.count(top + "/")) << top << " is not in the README's layout";
+        }
+    }
+    for (const auto& sub : folders(root / "data"))
+        EXPECT_TRUE(named.count(sub + "/")) << "data/" << sub << " is not in the README's layout";
 }
