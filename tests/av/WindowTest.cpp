@@ -144,7 +144,14 @@ TEST(WindowKeys, F11AndAltEnterToggleFullScreenAndReachTheGameAsNoKey) {
         EXPECT_EQ(toggles, c.toggles) << c.what;
         EXPECT_FALSE(engine.input.KeyHeld("Return")) << c.what;
     }
-    // Escape still reaches the game (it opens the pause window).
+    // Escape and the gamepad's start button still reach the game (they open the pause window).
     feeder.Handle(Key(true, SDLK_ESCAPE));
     EXPECT_TRUE(engine.input.KeyHeld("Escape"));
+    feeder.Handle(Key(false, SDLK_ESCAPE));
+    SDL_Event start{};
+    start.type = SDL_CONTROLLERBUTTONDOWN;
+    start.cbutton.button = SDL_CONTROLLER_BUTTON_START;
+    feeder.Handle(start);
+    EXPECT_TRUE(engine.input.KeyHeld("Escape"));
+    EXPECT_EQ(toggles, 0);
 }

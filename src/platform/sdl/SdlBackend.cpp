@@ -601,6 +601,11 @@ int RunWindowed(Engine& engine, const std::string& title) {
             left.position = Vec2{float(wx), float(wy)};
             left.size = Vec2{float(ww), float(wh)};
         }
+        // Remembered as the place of the window's frame: a new window is put there by the window
+        // manager, which then draws its title bar above the game (no creep down the screen).
+        int top = 0, leftEdge = 0;
+        if (left.position && SDL_GetWindowBordersSize(window, &top, &leftEdge, nullptr, nullptr) == 0)
+            left.position = *left.position - Vec2{float(leftEdge), float(top)};
         SaveWindowPlace(engine.saveDir, left);
         rumble->SetController(nullptr);
     }
