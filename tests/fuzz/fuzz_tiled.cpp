@@ -3,6 +3,8 @@
 // was. The map's relative files (tile sets, prefabs) are the test fixtures'.
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "FuzzCheck.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
