@@ -9,7 +9,9 @@
 #include "battle/UiManager.h"
 #include "core/Catalogues.h"
 #include "core/GlobalMethods.h"
+#include "core/ItemIds.h"
 #include "core/SaveStore.h"
+#include "core/StoreKeys.h"
 #include "platform/Engine.h"
 #include "platform/Random.h"
 
@@ -24,12 +26,15 @@ namespace {
 constexpr int kLongHaulSteps = 20;
 constexpr int kLongHaulCoinsPerUnit = 5;
 /// The forge's ingredients, the item ids a victory's ingredient reward is drawn from.
-constexpr int kFirstIngredient = 1, kLastIngredient = 4;
+using core::ItemIds::kFirstIngredient;
+using core::ItemIds::kLastIngredient;
 /// The victory window shows the experience bar this long after the battle ends.
 constexpr float kDelayedWin = 1.5f;
 constexpr const char* kNoLosses = "No losses";
 
-std::string SlotKey(int n, const char* what) { return "Slot_" + std::to_string(n) + what; }
+/// The player's army slot keys.
+const char* IdKey(int n) { return core::StoreKeys::SlotId(core::StoreKeys::Army::Player, n); }
+const char* QuantKey(int n) { return core::StoreKeys::SlotQuant(core::StoreKeys::Army::Player, n); }
 
 std::string Format(int value) { return GlobalMethods::GetSuffixValue(static_cast<float>(value)); }
 
@@ -101,6 +106,7 @@ void Match::WinMatch() {
     if (lvl != Maxlvl && next < innerExp.size() && store.GetInt("Experience") + PlusExp >= innerExp[next])
         store.SetBool("LvlUpBool", true);
     CloseBattle(*this, ui ? ui->WindowWon : nullptr);
+    platform::PlaySound("victory");
     Invoke("DelayedWin", kDelayedWin);
 
     const bool tutorialDone = store.GetInt("Training") > 9;
@@ -158,10 +164,10 @@ void Match::WinMatch() {
             if (!ps) continue;
             if (ps->Quant >= 1) {
                 ps->Quant = ps->FullQuant - (ps->FullQuant - ps->Quant) / 2;
-                store.SetInt(SlotKey(n, "_quant"), ps->Quant);
+                store.SetInt(QuantKey(n), ps->Quant);
             } else if (ps->FullQuant >= 1) {
                 ps->Quant = ps->FullQuant - ps->FullQuant / 2;
-                store.SetInt(SlotKey(n, "_quant"), ps->Quant);
+                store.SetInt(QuantKey(n), ps->Quant);
             }
         }
         for (size_t n = 1; n <= 3; ++n) ShowLosses(PlayerStats[n], IcoPawn[n], PawnValue[n]);
@@ -171,10 +177,10 @@ void Match::WinMatch() {
             const PawnStats* ps = PlayerStats[static_cast<size_t>(n)];
             const int left = ps ? ps->Quant : 0;
             if (left < 1) {
-                store.SetInt(SlotKey(n, "_Id"), 0);
-                store.SetInt(SlotKey(n, "_quant"), 0);
+                store.SetInt(IdKey(n), 0);
+                store.SetInt(QuantKey(n), 0);
             } else {
-                store.SetInt(SlotKey(n, "_quant"), left);
+                store.SetInt(QuantKey(n), left);
             }
         }
     }
@@ -202,6 +208,7 @@ void Match::LoseMatch() {
     auto& store = core::SaveStore::Instance();
     WriteEndKeys(*this);
     CloseBattle(*this, ui ? ui->WindowLose : nullptr);
+    platform::PlaySound("defeat");
     enemyWon = true;
     const bool mercy = IsWorn(core::ItemIds::kRingMercy);
     for (int n = 1; n <= 3; ++n) {
@@ -234,7 +241,7 @@ void Match::LoseMatch() {
     }
     for (int n = 1; n <= 3; ++n) {
         const PawnStats* ps = PlayerStats[static_cast<size_t>(n)];
-        store.SetInt(SlotKey(n, "_quant"), mercy && ps ? ps->Quant : 0);
+        store.SetInt(QuantKey(n), mercy && ps ? ps->Quant : 0);
     }
     store.SetInt("CombatType", 3);
     store.Save();
@@ -258,7 +265,7 @@ void Match::restartMatch() {
     if (!IsWorn(core::ItemIds::kRingMercy)) {
         for (int n = 1; n <= 3; ++n) {
             const PawnStats* ps = PlayerStats[static_cast<size_t>(n)];
-            store.SetInt(SlotKey(n, "_quant"), ps ? ps->FullQuant : 0);
+            store.SetInt(QuantKey(n), ps ? ps->FullQuant : 0);
         }
     }
     store.SetBool("LastAutoBattle", AutoBattleInGameBool);
