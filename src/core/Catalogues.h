@@ -5,7 +5,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "core/ItemIds.h"
-#include "platform/ui/Widget.h"
+#include "platform/Color.h"
 
 namespace core {
 
@@ -100,13 +100,13 @@ struct DialogData {
 struct ItemsList {
     std::vector<ItemData> item;                         ///< position = item id
     std::vector<std::string> rarityFrame;               ///< card frame picture per grade
-    std::vector<platform::ui::Color> rarityColorText;   ///< text colour per grade
+    std::vector<platform::Color> rarityColorText;   ///< text colour per grade
     /// [0] negative bonus, [1] zero, [2] positive bonus, [3] plain amounts (prices one can pay)
-    std::vector<platform::ui::Color> statsColor;
+    std::vector<platform::Color> statsColor;
     std::vector<std::string> RarityNames;               ///< display name per grade
 
     /// The colour a bonus value is shown in: [0] below zero, [1] zero, [2] above zero.
-    const platform::ui::Color& StatColor(int value) const;
+    const platform::Color& StatColor(int value) const;
     /// A bonus as shown on cards: "-3", "0" or "+7".
     static std::string StatText(int value);
     /// "Rare armor", "Common ingridient"; "Material" for materials.
