@@ -560,6 +560,14 @@ int main(int argc, char** argv) {
                 if (!from.empty()) w.decor[Idx(c, r)] = tiles[from[Random::Range(0, static_cast<int>(from.size()))]];
             }
         }
+    // Boulders on the ridges, so that rock is not one flat mass.
+    for (int r = 1; r < H - 1; ++r)
+        for (int c = 1; c < W - 1; ++c) {
+            bool inside = true;
+            for (int dr = -1; dr <= 1; ++dr)
+                for (int dc = -1; dc <= 1; ++dc) inside = inside && w.At(c + dc, r + dr) == Terrain::Rock;
+            if (inside && Random::Range(0.f, 1.f) < 0.07f) w.decor[Idx(c, r)] = tiles[ZoneOf(c, r) == 6 ? "darkstone" : "stone"];
+        }
     // Reeds at the water's edge.
     for (int r = 1; r < H - 1; ++r)
         for (int c = 1; c < W - 1; ++c)
