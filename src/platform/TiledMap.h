@@ -39,14 +39,16 @@
 // - every other property is kept in a TiledProperties component on the object;
 // - a Body whose "shape" is "map" in the prefab takes the object's shape: rectangle -> box,
 //   ellipse -> circle, convex polygon (at most 8 corners) -> polygon, other polygons and
-//   polylines -> edges (solid only); a point keeps the prefab's circle;
+//   polylines -> edges (solid only); a point keeps the prefab's circle; an object with the bool
+//   property "solid" true and no Body gets a static one of its shape (and its cells are solid);
 // - a tile object (an object showing a tile) gets a child "Picture" drawing that tile, standing
 //   on the object's bottom edge, draw order from the property "order" (default 0).
 //
 // Tile layers. A tile whose tile set gives it the bool property "solid" makes its cell solid
 // (true) or walkable (false) for every layer below it: a bridge tile over water says false.
 // Layers keep the map's order (later layers are drawn over earlier ones), visibility and
-// opacity. Group layers are flattened ("Group/Layer"). An int property "order" sets a layer's
+// opacity. Group layers are flattened in layers() ("Group/Layer") and nested in the scene
+// (World/Group/Layer). An int property "order" sets a layer's
 // draw order among the sprites (say 50 for tree tops over the hero). The visible layers without
 // one are drawn together, as one picture a chunk (TileLayer::DrawWith), so stacking layers costs
 // no more drawing than one; a layer whose bool property "merge" is false stays apart.
