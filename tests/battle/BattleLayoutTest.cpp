@@ -1,6 +1,6 @@
-// The battle screen keeps its parts apart: the acting stack's card off the board, a bar at the top
-// wall off the enemy cards, the cancel band off the buttons' labels; and the speed labels of the
-// pre-battle panel work as buttons.
+// The battle screen keeps its parts apart: the acting stack's card (and its "Take turn") off the
+// board, a bar at the top wall off the enemy cards, the cancel band off the buttons' labels; and
+// the speed labels of the pre-battle panel work as buttons.
 #include "BattleFixture.h"
 
 #include "platform/Body.h"
@@ -55,6 +55,10 @@ TEST_F(BattleLayoutTest, TheActingStacksCardStaysOffTheBoard) {
         ui->playerTurnForCards(k);
         const Rect mine = RectOf("Card" + std::to_string(k + 3));
         EXPECT_FALSE(Overlap(mine, board)) << Str(mine) << " on the board " << Str(board);
+        // A ring's "Take turn" button stays within its card.
+        W("ChangeBers" + std::to_string(k))->shown = true;
+        const Rect take = RectOf("ChangeBers" + std::to_string(k));
+        EXPECT_TRUE(Inside(take, mine)) << Str(take) << " outside its card " << Str(mine);
         ui->enemyTurnForCards(k);
         const Rect theirs = RectOf("Card" + std::to_string(k));
         EXPECT_FALSE(Overlap(theirs, board)) << Str(theirs) << " on the board " << Str(board);

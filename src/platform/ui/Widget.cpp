@@ -1,7 +1,7 @@
 // The retained interface widget tree: building it from scene files, layout, hit-testing,
 // pointer handling and the named animation effects. Nothing here draws.
 //
-// ---- Scene-file format of a widget (also in docs/scene-format-ui.md) ----------------------
+// ---- Scene-file format of a widget (also in docs/scene-format.md) ----------------------
 //
 //   { "name": "StartButton", "type": "button", "anchor": [0.5, 1], "pivot": [0.5, 1],
 //     "pos": [0, -40], "size": [240, 72], "picture": "btn_green", "text": "Start",
