@@ -135,6 +135,9 @@ struct SdlRenderer::Impl {
         Tex tex;
         uint64_t stamp = 0;
         bool opaque = false;
+        /// The chunk already scaled to its size on screen: a stretched copy every frame costs
+        /// the software renderers most of a map frame, a plain copy next to nothing.
+        Tex scaled;
     };
     std::map<std::tuple<const TileLayer*, int, int>, ChunkTex> chunkTextures;
     std::map<std::pair<bool, int>, TTF_Font*> fonts;
@@ -145,7 +148,10 @@ struct SdlRenderer::Impl {
     ~Impl() {
         for (auto* cache : {&pictures, &masks, &texts})
             for (auto& [k, t] : *cache) SDL_DestroyTexture(t.texture);
-        for (auto& [k, c] : chunkTextures) SDL_DestroyTexture(c.tex.texture);
+        for (auto& [k, c] : chunkTextures) {
+            SDL_DestroyTexture(c.tex.texture);
+            if (c.scaled.texture) SDL_DestroyTexture(c.scaled.texture);
+        }
         for (auto& [k, f] : fonts)
             if (f) TTF_CloseFont(f);
         if (r) SDL_DestroyRenderer(r);
@@ -208,6 +214,7 @@ struct SdlRenderer::Impl {
         for (auto it = chunkTextures.begin(); it != chunkTextures.end();) {
             if (frame - it->second.tex.used > kEvictAfterFrames) {
                 SDL_DestroyTexture(it->second.tex.texture);
+                if (it->second.scaled.texture) SDL_DestroyTexture(it->second.scaled.texture);
                 it = chunkTextures.erase(it);
             } else {
                 ++it;
@@ -609,6 +616,8 @@ struct SdlRenderer::Impl {
                 ChunkTex& ct = chunkTextures[{&tl, cx, cy}];
                 if (ct.stamp != stamp) {
                     if (ct.tex.texture) SDL_DestroyTexture(ct.tex.texture);
+                    if (ct.scaled.texture) SDL_DestroyTexture(ct.scaled.texture);
+                    ct.scaled = Tex{};
                     const Pixels px = tl.ComposeChunk(cx, cy);
                     ct.tex = Tex{MakeTexture(px, true), px.w, px.h, 0, 0};
                     ct.stamp = stamp;
@@ -620,8 +629,47 @@ struct SdlRenderer::Impl {
                 SDL_SetTextureBlendMode(ct.tex.texture, ct.opaque && alpha == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
                 const Vec2 at = tl.ChunkTopLeft(cx, cy), size = tl.ChunkWorldSize(cx, cy);
                 const Vec2 p0 = toPx(at), p1 = toPx({at.x + size.x, at.y - size.y});
-                Copy(ct.tex, nullptr, Snap({p0.x, p0.y, p1.x - p0.x, p1.y - p0.y}), {255, 255, 255, alpha});
+                // A fixed size for the scale (a pixel more rather than a gap between chunks).
+                const int w = static_cast<int>(std::ceil(p1.x - p0.x - 0.01f)), h = static_cast<int>(std::ceil(p1.y - p0.y - 0.01f));
+                const Tex* shown = &ct.tex;
+                if ((w != ct.tex.w || h != ct.tex.h) && w > 0 && h > 0 && w <= 4096 && h <= 4096) {
+                    if (ct.scaled.w != w || ct.scaled.h != h || !ct.scaled.texture) ScaleChunk(ct, w, h);
+                    if (ct.scaled.texture) shown = &ct.scaled;
+                }
+                SDL_SetTextureBlendMode(shown->texture, ct.opaque && alpha == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+                const SDL_Rect d{static_cast<int>(std::lround(p0.x)), static_cast<int>(std::lround(p0.y)),
+                                 shown == &ct.tex ? Snap({p0.x, p0.y, p1.x - p0.x, p1.y - p0.y}).w : w,
+                                 shown == &ct.tex ? Snap({p0.x, p0.y, p1.x - p0.x, p1.y - p0.y}).h : h};
+                Copy(*shown, nullptr, d, {255, 255, 255, alpha});
             }
+    }
+
+    /// Makes the chunk's picture at w x h output pixels, once (again only when the size changes).
+    void ScaleChunk(ChunkTex& ct, int w, int h) {
+        if (ct.scaled.texture) SDL_DestroyTexture(ct.scaled.texture);
+        ct.scaled = Tex{};
+        SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_RGBA8888, SDL_TEXTUREACCESS_TARGET, w, h);
+        if (!t) return;
+        SDL_Texture* before = SDL_GetRenderTarget(r);
+        Uint8 cr = 0, cg = 0, cb = 0, ca = 0;
+        SDL_GetRenderDrawColor(r, &cr, &cg, &cb, &ca);
+        if (SDL_SetRenderTarget(r, t) != 0) {
+            SDL_DestroyTexture(t);
+            return;
+        }
+        SDL_RenderSetClipRect(r, nullptr);
+        SDL_SetRenderDrawColor(r, 0, 0, 0, 0);
+        SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+        SDL_RenderClear(r);
+        SDL_SetTextureBlendMode(ct.tex.texture, SDL_BLENDMODE_NONE);
+        SDL_SetTextureAlphaMod(ct.tex.texture, 255);
+        SDL_SetTextureColorMod(ct.tex.texture, 255, 255, 255);
+        SDL_RenderCopy(r, ct.tex.texture, nullptr, nullptr);
+        SDL_SetRenderTarget(r, before);
+        SDL_SetRenderDrawColor(r, cr, cg, cb, ca);
+        ApplyClip();
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+        ct.scaled = Tex{t, w, h, 0, frame};
     }
 
     template <class ToPx>
