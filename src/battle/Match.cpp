@@ -361,10 +361,6 @@ void Match::FixedUpdate() {
     if (speed > 0) GlobalMatchTime += platform::Time::kFixedDeltaTime / speed;
 }
 
-void Match::SetClockScale(int scale) {
-    if (gameTimer) gameTimer->timeScale = scale;
-}
-
 void Match::SetClockPaused(bool paused) {
     if (gameTimer) gameTimer->Paused = paused;
 }

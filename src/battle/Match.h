@@ -145,8 +145,8 @@ public:
     /// The experience a victory brings and the restart price, by the tutorial stage, the
     /// enemy's level and the stored experience and coins.
     void CountRewards();
-    /// The game clock's speed divisor and its pause (no-ops while the scene has no clock).
-    void SetClockScale(int scale);
+    /// The game clock's pause (a no-op while the scene has no clock). Its speed follows the
+    /// game's speed (core::GameSpeed).
     void SetClockPaused(bool paused);
     /// Has StartMatch run in this battle.
     bool MatchStarted() const { return started_; }

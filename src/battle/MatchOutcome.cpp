@@ -8,6 +8,7 @@
 #include "battle/Pull.h"
 #include "battle/UiManager.h"
 #include "core/Catalogues.h"
+#include "core/GameSpeed.h"
 #include "core/GlobalMethods.h"
 #include "core/ItemIds.h"
 #include "core/SaveStore.h"
@@ -48,9 +49,8 @@ void WriteEndKeys(const Match& m) {
 
 /// Normal speed, the battle interface away and the result window up.
 void CloseBattle(Match& m, Widget* window) {
-    platform::Engine::Get().time.timeScale = 1.f;
-    // The game clock counts real seconds again at normal speed.
-    m.SetClockScale(1);
+    // Normal speed again; the game clock counts real seconds at it.
+    core::GameSpeed::Set(1);
     if (m.ui) Show(m.ui->gameUi, false);
     Show(window, true);
     m.MatchOver = true;
@@ -273,7 +273,7 @@ void Match::restartMatch() {
     store.SetBool("MatchRestarted", true);
     GlobalMethods::LoseGold(CoinsToRestart);
     store.Save();
-    platform::Engine::Get().time.timeScale = 1.f;
+    core::GameSpeed::Set(1);
     platform::Engine::Get().LoadScene("matchScene");
 }
 
