@@ -1,21 +1,51 @@
 #pragma once
+#include <string>
+
+#include "platform/Config.h"
 #include "platform/Object.h"
 
 namespace map {
 
-/// Keeps the main camera on the hero once the map is ready, easing after it and never showing
-/// what lies beyond the world's edges.
+/// Keeps a camera on the hero once the map is ready, easing after a point that leads the hero
+/// (see OnMapCameraHelper), never showing what lies beyond the world's edges, and shaking on
+/// demand (operation "doShake"). The minimap's camera ("MainCamera": false) instead follows the
+/// hero at once and takes its zoom from `zoom` (the zoom slider's value, negative).
 ///
-/// Scene file: {"type": "CameraController", "smooth": 6} on the camera's object.
+/// The easing runs every frame on the drawn positions, frame-rate independent, so the view
+/// glides while the hero walks and stands perfectly still once it has arrived.
+///
+/// Scene file: {"type": "CameraController", "MainCamera": true, "player": "Hero",
+/// "target": "CameraTarget", "cameraSpeed": 6, "power": 4, "duration": 0.4, "slowDownAmount": 1}
 class CameraController : public platform::Component {
 public:
-    void Configure(const nlohmann::json& entry) override;
+    void ReadConfig(const platform::Config& config) override;
+    void Awake() override;
     void LateUpdate() override;
 
-    /// Follows the hero while set (the map sets it a second after it opens).
+    /// Starts a shake around the camera's present place.
+    void doShake();
+
+    bool MainCamera = true;
+    /// Follows while set (the map sets it a second after it opens).
     bool OnPosition = false;
+    std::string player = "Hero";
+    /// The point the main camera moves to ("" = the hero itself).
+    std::string target;
     /// How quickly the camera catches up (1/s); 0 jumps at once.
-    float smooth = 6;
+    float cameraSpeed = 6;
+    float power = 4, duration = 0.4f, slowDownAmount = 1;
+    float initialDuration = 0.4f;
+    bool shouldShake = false;
+    /// The minimap's zoom: the view's half height is -zoom (0 leaves the camera's own size).
+    float zoom = 0;
+    /// Visible width and height, world units, and the planar distance to the hero.
+    platform::Vec2 Size;
+    float CamDist = 0;
+
+private:
+    /// Where the camera rests before the shake's offset.
+    platform::Vec2 rest_;
+    bool placed_ = false;
 };
 
 }  // namespace map

@@ -1,0 +1,184 @@
+// The fog of war: it recedes around the hero one cell a physics step, nearest first, its rims
+// are soft, and every opening of the map starts with the whole fog again.
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "SceneFixture.h"
+#include "map/CleanerBlack.h"
+#include "map/SpriteSorter.h"
+#include "platform/Engine.h"
+#include "platform/Scene.h"
+#include "platform/Sprite.h"
+#include "platform/TileLayer.h"
+
+namespace {
+
+using nlohmann::json;
+using platform::TileLayer;
+
+// A 7x7 fog of 10-unit cells centred on the origin, where the hero stands.
+json FogScene(float radius, json hero = json::array({0, 0})) {
+    return json{{"objects",
+                 {{{"name", "Fog"},
+                   {"position", {-35, 35}},
+                   {"components", {{{"type", "TileLayer"}, {"cellSize", 10}, {"width", 7}, {"height", 7},
+                                    {"tiles", std::vector<int>(49, 5)}, {"visible", false}}}}},
+                  {{"name", "Hero"}, {"position", hero}},
+                  {{"name", "FogCleaner"},
+                   {"components", {{{"type", "CleanerBlack"}, {"tmap", "Fog"}, {"player", "Hero"}, {"radius", radius}}}}}}}};
+}
+
+struct OpenCell {
+    int col, row;
+};
+std::vector<OpenCell> Cleared(const std::string& tilesOpen) {
+    std::vector<OpenCell> out;
+    std::stringstream s(tilesOpen);
+    std::string item;
+    while (std::getline(s, item, ';')) {
+        int c = 0, r = 0, z = -1;
+        char comma1 = 0, comma2 = 0;
+        std::stringstream one(item);
+        one >> c >> comma1 >> r >> comma2 >> z;
+        EXPECT_EQ(comma1, ',');
+        EXPECT_EQ(comma2, ',');
+        EXPECT_EQ(z, 0);
+        out.push_back({c, r});
+    }
+    return out;
+}
+
+int FogCells(const TileLayer& layer) {
+    int n = 0;
+    for (int t : layer.tiles()) n += t != 0;
+    return n;
+}
+
+class FogTest : public rpgtest::SceneFixture {
+protected:
+    TileLayer& Layer(const std::string& path = "Fog") { return *scene().Find(path)->GetComponent<TileLayer>(); }
+    map::CleanerBlack& Cleaner() { return *scene().FindComponent<map::CleanerBlack>(); }
+    void Steps(int n) { Advance(n * platform::Time::kFixedDeltaTime); }
+};
+
+TEST_F(FogTest, RecedesOneCellAStepNearestFirstAndStopsAtTheRadius) {
+    Open("Fog", FogScene(12));
+    Frame();
+    EXPECT_TRUE(Layer().visible) << "the hidden fog layer is shown once the map runs";
+    Steps(30);
+    const auto cleared = Cleared(Cleaner().tilesOpen);
+    // Radius 12 reaches the hero's cell (0), its four sides (5 away) and its corners (7.07);
+    // the next ring starts 15 away.
+    ASSERT_EQ(cleared.size(), 9u);
+    EXPECT_EQ(cleared[0].col, 3);
+    EXPECT_EQ(cleared[0].row, 3);
+    auto dist = [](OpenCell c) { return std::max(std::abs(c.col - 3), 0) + std::max(std::abs(c.row - 3), 0); };
+    for (size_t i = 1; i < cleared.size(); ++i) EXPECT_LE(dist(cleared[i - 1]), dist(cleared[i])) << "step " << i;
+    EXPECT_EQ(FogCells(Layer()), 49 - 9);
+    for (auto c : cleared) EXPECT_EQ(Layer().GetTile(c.col, c.row), 0);
+}
+
+TEST_F(FogTest, OneCellGoesPerPhysicsStep) {
+    Open("Fog", FogScene(12));
+    Frame();
+    const size_t before = Cleared(Cleaner().tilesOpen).size();
+    const int steps = platform::Engine::Get().time.fixedStepsThisFrame;
+    Frame();
+    const int more = platform::Engine::Get().time.fixedStepsThisFrame;
+    EXPECT_EQ(Cleared(Cleaner().tilesOpen).size(), before + static_cast<size_t>(more));
+    EXPECT_LE(before, static_cast<size_t>(steps));
+}
+
+TEST_F(FogTest, TheRimFadesTowardsClearNeighboursAndTheWorldsEdgeStaysDark) {
+    Open("Fog", FogScene(12));
+    Steps(30);
+    TileLayer& fog = Layer();
+    ASSERT_TRUE(fog.HasSheets()) << "the fog is drawn from its soft pictures";
+    // Two rows above the hero: its south, south-east and south-west neighbours are clear.
+    EXPECT_EQ(fog.GetTile(3, 1), map::CleanerBlack::TileFor(1 << 3 | 1 << 4 | 1 << 5));
+    // Diagonally off the cleared square: only its south-east neighbour is clear.
+    EXPECT_EQ(fog.GetTile(1, 1), map::CleanerBlack::TileFor(1 << 3));
+    // The corner of the world: beyond it counts as fog, so it stays whole.
+    EXPECT_EQ(fog.GetTile(0, 0), map::CleanerBlack::TileFor(0));
+    // A soft picture really fades: the rim's pixels facing the hole are lighter than its far side.
+    const platform::Pixels pic = fog.ComposeChunk(0, 0);
+    ASSERT_FALSE(pic.empty());
+    const int ppc = fog.pixelsPerCell();
+    auto alpha = [&](int x, int y) { return pic.At(x, y) & 0xFF; };
+    const int x = 3 * ppc + ppc / 2;
+    EXPECT_LT(alpha(x, 2 * ppc - 2), alpha(x, ppc + 1)) << "fades towards the hole below it";
+    EXPECT_GT(alpha(x, ppc + 1), 200u);
+}
+
+TEST_F(FogTest, AHeroOutsideTheFogClearsNothing) {
+    Open("Fog", FogScene(12, json::array({200, 200})));
+    Steps(10);
+    EXPECT_TRUE(Cleaner().tilesOpen.empty());
+    EXPECT_EQ(FogCells(Layer()), 49);
+}
+
+TEST_F(FogTest, OneFogCellCanBeClearedByItsBinding) {
+    json d = FogScene(0);
+    d["objects"].push_back({{"name", "Spot"}, {"components", {{{"type", "BlackOnMap"}, {"tmap", "Fog"}, {"tile", {6, 6, 0}}}}}});
+    Open("Fog", d);
+    Frame();
+    ASSERT_TRUE(scene().CallOperation("BlackOnMap.Click"));
+    EXPECT_EQ(Layer().GetTile(6, 6), 0);
+    EXPECT_EQ(Layer().GetTile(5, 5), map::CleanerBlack::TileFor(1 << 3)) << "its neighbour softens";
+    EXPECT_EQ(FogCells(Layer()), 48);
+}
+
+TEST_F(FogTest, TheFogIsWholeAgainEachTimeTheMapOpens) {
+    // The map loader keeps the read map between openings; clearing must not reach into it.
+    engine.dataDir = std::string(RPG_TEST_FIXTURES);
+    const json d{{"objects",
+                  {{{"name", "World"}, {"components", {{{"type", "TiledMapLoader"}, {"file", "maps/small.tmj"}}}}},
+                   {{"name", "Hero"}, {"position", {8, -8}}},
+                   {{"name", "FogCleaner"},
+                    {"components", {{{"type", "CleanerBlack"}, {"tmap", "World/Ground"}, {"player", "Hero"}, {"radius", 40}}}}}}}};
+    Open("Fogged", d);
+    Frame();
+    const int whole = FogCells(Layer("World/Ground")) + static_cast<int>(Cleared(Cleaner().tilesOpen).size());
+    Steps(40);
+    ASSERT_LT(FogCells(Layer("World/Ground")), whole);
+    Open("Fogged", d);
+    Frame();
+    EXPECT_EQ(FogCells(Layer("World/Ground")) + static_cast<int>(Cleared(Cleaner().tilesOpen).size()), whole);
+    EXPECT_LE(Cleared(Cleaner().tilesOpen).size(), 4u) << "only this opening's first steps";
+}
+
+// ---- draw order by height
+
+TEST_F(FogTest, SortersOrderByHeightTruncatingTowardZero) {
+    struct Case {
+        int base;
+        float offset, y;
+        int order;
+    } cases[] = {{0, 0, -12.7f, 12}, {0, 0, 12.7f, -12}, {0, 0, 0, 0}, {100, 0, 40.5f, 59}, {0, 2.5f, 0, 2}};
+    for (const Case& c : cases)
+        EXPECT_EQ(map::SpriteSorter::OrderAt(c.base, c.offset, c.y), c.order) << c.base << " " << c.offset << " " << c.y;
+}
+
+TEST_F(FogTest, AFigureBelowAnotherIsDrawnInFrontAndAStaticOneIsSortedOnce) {
+    auto figure = [](const char* name, float y, bool statick) {
+        return json{{"name", name}, {"position", {0, y}},
+                    {"components", {{{"type", "Sprite"}, {"shape", "rect"}, {"size", {4, 4}}},
+                                    {{"type", "SpriteSorter"}, {"sortingOrderBase", 0}, {"isStatick", statick}}}}};
+    };
+    Open("Sort", json{{"objects", {figure("Tree", 20, true), figure("Hero", 40, false)}}});
+    Steps(2);
+    auto order = [&](const char* n) { return scene().Find(n)->GetComponent<platform::Sprite>()->order; };
+    EXPECT_LT(order("Hero"), order("Tree")) << "the hero above the tree goes behind it";
+    scene().Find("Hero")->SetPosition({0, 0});
+    scene().Find("Tree")->SetPosition({0, -100});
+    Steps(2);
+    EXPECT_GT(order("Hero"), order("Tree")) << "walking below it brings him in front";
+    EXPECT_EQ(order("Tree"), -20) << "a static sorter keeps its first order";
+}
+
+}  // namespace
