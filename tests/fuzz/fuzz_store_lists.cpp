@@ -7,18 +7,24 @@
 //   1: the quest board's three lists (quest ids, targets, progress: the next lines of the
 //      input, then the quest and the amount reported): progress is reported, and the lists are
 //      written back whole as six numbers each, the ids and targets unchanged, the progress of
-//      the quest reported moved towards its target and no other slot changed.
+//      the quest reported moved towards its target and no other slot changed;
+//   2: the map's quest board reading the same three lists: it reads slots 1 to 5 as the rules
+//      do, draws them, counts the finished ones, pays only for those, and writes the lists
+//      back whole.
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 #include "FuzzCheck.h"
 #include "battle/Match.h"
 #include "core/Catalogues.h"
 #include "core/GlobalMethods.h"
 #include "core/SaveStore.h"
+#include "map/QuestBoard.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
@@ -28,10 +34,20 @@ namespace {
 struct World {
     platform::Engine engine;
     nlohmann::json battle;
+    nlohmann::json board;  ///< the map's quest board alone, with its window and alert
     World() {
         platform::Log::SetMuted(true);
         core::Catalogues::Load(engine.dataDir);
         battle = engine.ReadSceneFile("matchScene");
+        const nlohmann::json map = engine.ReadSceneFile("Map");
+        board = {{"objects", nlohmann::json::array({{{"name", "GameTimer"}, {"components", {{{"type", "GameTimer"}}}}}})},
+                 {"uiTemplates", map.at("uiTemplates")}};
+        for (const auto& o : map.at("objects"))
+            if (o.value("name", "") == "QuestBoard") board["objects"].push_back(o);
+        nlohmann::json canvas = {{"name", "Canvas"}, {"type", "panel"}, {"children", nlohmann::json::array()}};
+        for (const auto& w : map.at("ui").at("children"))
+            if (w.value("name", "") == "QuestBoard") canvas["children"].push_back(w);
+        board["ui"] = canvas;
     }
 };
 
@@ -110,6 +126,46 @@ void QuestBoard(const std::string& text) {
     }
 }
 
+void BoardReaders(World& world, const std::string& text) {
+    auto& store = core::SaveStore::Instance();
+    std::vector<std::string> lines;
+    size_t from = 0;
+    while (lines.size() < 3) {
+        size_t nl = text.find('\n', from);
+        lines.push_back(text.substr(from, nl == std::string::npos ? std::string::npos : nl - from));
+        if (nl == std::string::npos) break;
+        from = nl + 1;
+    }
+    lines.resize(3);
+    const char* keys[3] = {"AcceptedQuests", "ValueInQuest", "CurValueInQuest"};
+    for (int i = 0; i < 3; ++i) store.SetString(keys[i], lines[static_cast<size_t>(i)]);
+    store.SetInt("NextQuestTime", 1 << 30);
+    const auto ids = BoardSlots(lines[0]), targets = BoardSlots(lines[1]), progress = BoardSlots(lines[2]);
+
+    platform::Scene& scene = world.engine.OpenScene("Map", world.board);
+    world.engine.Frame(1.f / 60.f);
+    auto* board = scene.FindComponent<map::QuestsBoard>();
+    fuzz::Require(board != nullptr, "the board is in its scene");
+    board->LoadQuests();
+    int finished = 0;
+    for (size_t k = 1; k < 6; ++k) {
+        fuzz::Require(board->acceptedQuests[k] == ids[k] && board->valueInQuest[k] == targets[k] &&
+                          board->curValueInQuest[k] == progress[k],
+                      "the board reads each slot as the rules do");
+        if (ids[k] != 0 && targets[k] != 0 && progress[k] >= targets[k]) ++finished;
+    }
+    board->RefreshQuests();
+    board->HowQuestsComplete();
+    fuzz::Require(board->completedQuest == finished, "the finished quests are counted");
+    const long long crystals = store.GetInt("Crystal");
+    for (int k = 1; k < 6; ++k) board->GetQuestRevard(k);
+    fuzz::Require(store.GetInt("Crystal") == crystals + 2LL * finished, "only finished quests pay");
+    board->SaveQuests();
+    for (const char* key : keys)
+        fuzz::Require(IsWholeBoardList(store.GetString(key)), "a board list is written back whole");
+    world.engine.Frame(1.f);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -117,11 +173,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static World& world = *new World;
     platform::Log::Clear();  // the log keeps every line: one input's lines at a time
     if (size < 1) return 0;
-    const int reader = data[0] % 2;
+    const int reader = data[0] % 3;
     const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
     auto& store = core::SaveStore::Instance();
     store.ResetToDefaults();
     platform::Random::Seed(1);
+    if (reader == 2) {
+        BoardReaders(world, text);
+        fuzz::CheckStoreShape(store);
+        return 0;
+    }
     if (reader == 1) {
         QuestBoard(text);
         fuzz::CheckStoreShape(store);
