@@ -2,6 +2,11 @@
 
 #include <cmath>
 
+#include "core/Catalogues.h"
+#include "core/GlobalMethods.h"
+#include "core/ListCodec.h"
+#include "core/SaveStore.h"
+#include "core/StoreKeys.h"
 #include "map/OnMapManager.h"
 #include "platform/Engine.h"
 #include "platform/Random.h"
@@ -101,6 +106,25 @@ void ChestOnMap::OpenChest() {
 
 // ---------------------------------------------------------------- band
 
+namespace {
+
+void ReadSlots(const nlohmann::json& entry, const char* key, int (&out)[4]) {
+    if (!entry.contains(key)) return;
+    const auto& a = entry.at(key);
+    if (!a.is_array()) return;
+    for (size_t k = 1; k < 4 && k < a.size(); ++k)
+        if (a[k].is_number_integer()) out[k] = a[k].get<int>();
+}
+
+const core::ClassData& ClassOf(int id) { return core::Catalogues::Get().Class(id); }
+
+std::string TokenOf(int id) {
+    const core::ClassData& c = ClassOf(id);
+    return c.icon.empty() ? "pawn_" + std::to_string(id) : c.icon;
+}
+
+}  // namespace
+
 void EnemyOnMap::Configure(const nlohmann::json& entry) {
     if (entry.contains("RangeLvl")) {
         const auto& r = entry.at("RangeLvl");
@@ -109,32 +133,171 @@ void EnemyOnMap::Configure(const nlohmann::json& entry) {
             RangeLvl[1] = r[1].get<int>();
         }
     }
+    if (RangeLvl[0] < 1) RangeLvl[0] = 1;
     if (RangeLvl[1] < RangeLvl[0]) RangeLvl[1] = RangeLvl[0];
     traningOrc = entry.value("traningOrc", traningOrc);
+    Facing = entry.value("Facing", Facing);
+    if (traningOrc) {
+        // The course's orcs: two scouts unless the scene says otherwise.
+        CaseNum[1] = 1, CaseNum[2] = 0, CaseNum[3] = 0;
+        QuantityInCase[1] = 2, QuantityInCase[2] = 0, QuantityInCase[3] = 0;
+    }
+    ReadSlots(entry, "CaseNum", CaseNum);
+    ReadSlots(entry, "QuantityInCase", QuantityInCase);
 }
 
 void EnemyOnMap::Awake() {
     RegisterOperation("GetStatsToEnemy", [this] { GetStatsToEnemy(); });
     RegisterOperation("GiveToEnemyWindow", [this] { GiveToEnemyWindow(); });
+    MakeParts();
+}
+
+void EnemyOnMap::MakeParts() {
+    if (figure_) return;
+    platform::Scene& s = scene();
+    // The strongest class's token stands in front of the camp.
+    figure_ = &s.CreateObject("BandFigure", &object());
+    figure_->local().y = -4;
+    auto& token = figure_->AddComponent<platform::Sprite>();
+    token.size = {22, 22};
+    token.order = 12;
+    label_ = &s.CreateObject("BandLabel", &object());
+    label_->local().y = 22;
+    auto& tag = label_->AddComponent<platform::Sprite>();
+    tag.shape = platform::Sprite::Shape::RoundRect;
+    tag.size = {34, 11};
+    tag.radius = 4;
+    tag.order = 13;
+    tag.color = platform::ui::Color::FromHex("#2B2118D0");
+    tag.emblemColor = platform::ui::Color::FromHex("#FFE9B0");
+    // A beaten band leaves a grave behind until it comes back.
+    grave_ = &s.CreateObject("BandGrave", &object());
+    auto& stone = grave_->AddComponent<platform::Sprite>();
+    stone.shape = platform::Sprite::Shape::RoundRect;
+    stone.size = {14, 18};
+    stone.radius = 5;
+    stone.order = 11;
+    stone.color = platform::ui::Color::FromHex("#8A8F96");
+    stone.outline = platform::ui::Color::FromHex("#4B4F55");
+    stone.outlineWidth = 1;
+    stone.emblem = "+";
+    stone.emblemColor = platform::ui::Color::FromHex("#4B4F55");
+}
+
+void EnemyOnMap::Start() {
+    if (traningOrc) GetStatsToEnemy();
+    ShowFigure();
+}
+
+void EnemyOnMap::OnEnable() {
+    if (traningOrc) {
+        GetStatsToEnemy();
+        return;
+    }
+    if (!figure_) return;
+    auto* token = figure_->GetComponent<platform::Sprite>();
+    if (!token) return;
+    if (Facing == 1) token->flipX = false;
+    if (Facing == -1) token->flipX = true;
+    if (Facing == 0) token->flipX = platform::Random::Range(0, 2) == 1;
+}
+
+void EnemyOnMap::CountPower() {
+    PawnPower[0] = 0;
+    for (int k = 1; k <= 3; ++k) {
+        const core::ClassData& c = ClassOf(CaseNum[k]);
+        PawnPower[k] = (c.Hp + c.Damage * 6) * static_cast<float>(QuantityInCase[k]);
+    }
+    indexMax = 1;
+    for (int k = 2; k <= 3; ++k)
+        if (PawnPower[k] > PawnPower[indexMax]) indexMax = k;
 }
 
 void EnemyOnMap::GetStatsToEnemy() {
-    Lvl = traningOrc ? 1 : platform::Random::RangeInclusive(RangeLvl[0], RangeLvl[1]);
-    IsDead = false;
-    object().SetActive(true);
+    auto* map = OnMapManager::Current();
+    if (!traningOrc) {
+        Lvl = platform::Random::RangeInclusive(RangeLvl[0], RangeLvl[1]);
+        const std::vector<int> pool = map ? map->EnemyClassPool() : std::vector<int>{};
+        for (int k = 1; k <= 3; ++k) {
+            CaseNum[k] = pool.size() > 1 ? pool[static_cast<size_t>(platform::Random::Range(1, static_cast<int>(pool.size())))] : 0;
+            QuantityInCase[k] = Lvl;
+        }
+        IsDead = false;
+    } else {
+        Lvl = 1;
+    }
+    CountPower();
+    ShowFigure();
+}
+
+void EnemyOnMap::GetEnemyPawns(const std::string& s) {
+    // "c1-c2-c3": a piece that does not read leaves its slot as it is.
+    size_t start = 0;
+    for (int k = 1; k <= 3 && start <= s.size(); ++k) {
+        size_t end = s.find('-', start);
+        if (end == std::string::npos) end = s.size();
+        if (auto v = core::ListCodec::ParseWhole(std::string_view(s).substr(start, end - start)))
+            CaseNum[k] = core::Catalogues::Get().HasClass(*v) ? *v : 0;
+        start = end + 1;
+    }
+    CountPower();
+    ShowFigure();
 }
 
 void EnemyOnMap::EnemyDie(int nextTime) {
     IsDead = true;
     NextSpwnTime = nextTime;
-    object().SetActive(false);
+    ShowFigure();
+}
+
+std::string EnemyOnMap::GetClockValue(float seconds) { return core::GlobalMethods::GetClockValue(seconds); }
+
+std::string EnemyOnMap::LabelText(double now) const {
+    if (IsDead) return GetClockValue(static_cast<float>(NextSpwnTime - now));
+    return "Lvl " + std::to_string(Lvl);
+}
+
+void EnemyOnMap::ShowFigure() {
+    if (!figure_) return;
+    if (auto* token = figure_->GetComponent<platform::Sprite>()) token->picture = TokenOf(CaseNum[indexMax]);
+    figure_->SetActive(!IsDead);
+    grave_->SetActive(IsDead);
+    label_->SetActive(!traningOrc);
+    // The camp's own picture goes with the living band.
+    for (auto& c : object().components())
+        if (auto* s = dynamic_cast<platform::Sprite*>(c.get())) s->visible = !IsDead;
+    for (auto& child : object().children())
+        if (child->name() == "Picture") child->SetActive(!IsDead);
+}
+
+void EnemyOnMap::Update() {
+    if (traningOrc || !label_) return;
+    auto* map = OnMapManager::Current();
+    txtEnemy = LabelText(map ? map->CurTime() : 0.0);
+    if (auto* tag = label_->GetComponent<platform::Sprite>()) {
+        tag->emblem = txtEnemy;
+        tag->size.x = 8.f + 5.2f * static_cast<float>(txtEnemy.size());
+    }
+    if (figure_->activeSelf() == IsDead) ShowFigure();
 }
 
 void EnemyOnMap::GiveToEnemyWindow() {
-    if (auto* w = scene().Widget("EnemyLevelText")) {
-        w->text = traningOrc ? "Orc scouts block the bridge" : "A roaming band, level " + std::to_string(Lvl);
+    auto* map = OnMapManager::Current();
+    if (map) {
+        map->WriteEnemyWindow(CaseNum, QuantityInCase);
+        map->TargetEnemyNum = NumberEnemy;
+        if (auto* w = map->W("EnemyLevelText"))
+            w->text = traningOrc ? "Orc scouts block the bridge" : "A roaming band, level " + std::to_string(Lvl);
     }
-    if (auto* map = OnMapManager::Current()) map->TargetEnemyNum = NumberEnemy;
+    EnemyPawnsToCloud();
+}
+
+void EnemyOnMap::EnemyPawnsToCloud() {
+    auto& store = core::SaveStore::Instance();
+    core::ArmySlots army{};
+    for (size_t k = 1; k <= 3; ++k) army[k] = {CaseNum[k], QuantityInCase[k]};
+    core::WriteArmy(store, core::StoreKeys::Army::Enemy, army);
+    store.Save();
 }
 
 RPG_REGISTER_COMPONENT(NextZone)

@@ -65,28 +65,59 @@ private:
     bool shownOnce_ = false;
 };
 
-/// A band of enemies roaming the map. The map's bands and battles fill in its army; for now a
-/// band starts the camp's practice battle and knows its level range.
+/// A band of enemies roaming the map: a level, an army of three slots (a class and a count
+/// each) and, once beaten, the clock second it comes back. It shows the token of its strongest
+/// class with a level label; a beaten band shows a grave with the countdown to its return.
 ///
-/// Scene or map object: {"type": "EnemyOnMap", "RangeLvl": [low, high], "traningOrc": false}.
+/// Scene or map object: {"type": "EnemyOnMap", "RangeLvl": [low, high], "traningOrc": false,
+/// "Facing": 0, "CaseNum": [0, c1, c2, c3], "QuantityInCase": [0, n1, n2, n3]}. The training
+/// band keeps its configured army; every other band rolls its own.
 class EnemyOnMap : public platform::Component {
 public:
     void Configure(const nlohmann::json& entry) override;
     void Awake() override;
+    void Start() override;
+    void OnEnable() override;
+    void Update() override;
 
-    /// Rolls the band's level anew and brings it back to life.
+    /// Rolls the band anew (level, classes, counts) and brings it back to life; the training
+    /// band only works out its strength and figure from its configured army.
     void GetStatsToEnemy();
-    /// The hero touched the band: fill the battle preview (the prompt's text for now).
-    void GiveToEnemyWindow();
+    /// Takes the slot classes from a stored "c1-c2-c3" entry; the figure follows them.
+    void GetEnemyPawns(const std::string& s);
     /// The band is beaten until clock second `nextTime`.
     void EnemyDie(int nextTime);
+    /// The hero touched the band: the battle preview, the map's target and the battle's keys.
+    void GiveToEnemyWindow();
+    /// Writes the band's army to the `Enemy_Slot_*` keys and saves.
+    void EnemyPawnsToCloud();
+    /// The short countdown format of the map's labels.
+    static std::string GetClockValue(float seconds);
+    /// Strength of each slot from the class catalogue, and `indexMax`, the first strongest slot.
+    void CountPower();
+    /// The label text for clock second `now`: the countdown while dead, else "Lvl n".
+    std::string LabelText(double now) const;
 
     int RangeLvl[2] = {1, 1};
     bool traningOrc = false;
+    int Facing = 0;
+    int CaseNum[4] = {0, 1, 1, 1};
+    int QuantityInCase[4] = {0, 1, 1, 1};
+    float PawnPower[4] = {0, 0, 0, 0};
+    int indexMax = 1;
     int Lvl = 1;
     bool IsDead = false;
     int NextSpwnTime = 0;
     int NumberEnemy = 0;
+    std::string txtEnemy;
+
+private:
+    /// Shows the strongest class's token and the living or the dead look.
+    void ShowFigure();
+    void MakeParts();
+    platform::Object* figure_ = nullptr;
+    platform::Object* label_ = nullptr;
+    platform::Object* grave_ = nullptr;
 };
 
 }  // namespace map

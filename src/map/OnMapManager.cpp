@@ -5,9 +5,13 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/Catalogues.h"
 #include "core/GameSpeed.h"
+#include "core/Inventory.h"
+#include "core/ItemIds.h"
+#include "core/ListCodec.h"
+#include "core/StoreKeys.h"
 #include "core/GameTimer.h"
-#include "core/PauseToggles.h"
 #include "core/GlobalMethods.h"
 #include "core/PauseToggles.h"
 #include "core/SaveStore.h"
@@ -15,13 +19,13 @@
 #include "map/HeroFigure.h"
 #include "map/MapObjects.h"
 #include "map/PlayerControllerMap.h"
-#include "map/PracticeCamp.h"
 #include "platform/Audio.h"
 #include "platform/Body.h"
 #include "platform/Camera.h"
 #include "platform/CloudSave.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/Random.h"
 #include "platform/Scene.h"
 #include "platform/ui/Widget.h"
 
@@ -92,6 +96,12 @@ void OnMapManager::Configure(const nlohmann::json& entry) {
     if (entry.contains("PlayerSprites")) PlayerSprites = ReadNames(entry.at("PlayerSprites"));
     if (entry.contains("Zones")) Zones = ReadNames(entry.at("Zones"));
     if (entry.contains("ZoneNames")) ZoneNames = ReadNames(entry.at("ZoneNames"));
+    if (entry.contains("AvailableEnemyClasses")) AvailableEnemyClasses = entry.at("AvailableEnemyClasses").get<std::vector<int>>();
+    if (entry.contains("PawnsIdOnSale")) PawnsIdOnSale = entry.at("PawnsIdOnSale").get<std::vector<int>>();
+    if (entry.contains("color")) {
+        color.clear();
+        for (const auto& c : entry.at("color")) color.push_back(platform::ui::Color::FromHex(c.get<std::string>()));
+    }
     for (const auto& [opener, window] : kTownOpeners) windows_[opener] = WindowOpener{window, "", "", ""};
     if (entry.contains("windows"))
         for (const auto& [opener, w] : entry.at("windows").items()) {
@@ -125,6 +135,22 @@ void OnMapManager::Awake() {
     RegisterOperation("LoadMatchScene", [this] { LoadMatchScene(); });
     RegisterOperation("getPlayerPawns", [this] { getPlayerPawns(); });
     RegisterOperation("ReloadEnemies", [this] { RollEnemys(); });
+    RegisterOperation("RefreshEnemyWindow", [this] { RefreshEnemyWindow(); });
+    RegisterOperation("GetPawnsToThree", [this] { GetPawnsToThree(); });
+    RegisterOperation("LvlUp", [this] { LvlUp(); });
+    RegisterOperation("PlayerLogCalculate", [this] { PlayerLogCalculate(); });
+    RegisterOperation("HideStrongEnemy", [this] { Show(W("StrongEnemy"), false); });
+    RegisterOperation("CloseLvlUp", [this] {
+        Show(W("LvlUpWindow"), false);
+        Show(W("MasterBlade"), false);
+    });
+    RegisterOperation("ShowPlayerLog", [this] {
+        PlayerLogCalculate();
+        Show(W("PlayerLogWindow"), true);
+    });
+    RegisterOperation("HideNewPawns", [this] { Show(W("NewPawns"), false); });
+    RegisterOperation("ClosePlayerLog", [this] { Show(W("PlayerLogWindow"), false); });
+    RegisterOperation("GetRarItem", std::function<void(float)>([this](float r) { GetRarItem(static_cast<int>(r)); }));
     // The quest board checks its quests a little after the map opens; the quests fill this in.
     RegisterOperation("HowQuestsComplete", [this] { Step("QuestsBoard.HowQuestsComplete"); });
     questProgress_ = core::Signals::QuestProgress().Connect([this](int, int) {
@@ -260,18 +286,6 @@ void OnMapManager::sStart() {
 void OnMapManager::LoadInventory() { Step("InventoryManager.LoadInventory"); }
 void OnMapManager::ResizeEquipment() { Step("InventoryManager.ResizeEquipment"); }
 
-void OnMapManager::LoadEnemys() {
-    // The bands' stored lists are read by the bands themselves once they keep an army; until
-    // then every band is rolled anew at each opening.
-    RollEnemys();
-    enemysLoaded = true;
-}
-
-void OnMapManager::RollEnemys() {
-    for (auto* e : Enemys) e->GetStatsToEnemy();
-}
-
-void OnMapManager::SaveEnemys() { Step("Bands.SaveEnemys"); }
 void OnMapManager::LoadQuests() { Step("QuestsBoard.LoadQuests"); }
 void OnMapManager::SaveQuests() { Step("QuestsBoard.SaveQuests"); }
 
@@ -292,30 +306,6 @@ void OnMapManager::RefreshCrystalShop() { Step("CrystalShop.Refresh"); }
 void OnMapManager::RefreshGoldShop() { Step("GoldShop.Refresh"); }
 void OnMapManager::UpdateMiniMap() { Step("MiniMap.ShowZone"); }
 void OnMapManager::UpdatePreviewImages() {}
-
-void OnMapManager::getPlayerPawns() {
-    auto& s = Store();
-    for (int k = 1; k <= 3; ++k) {
-        PlayerPawn[k] = s.GetInt("Slot_" + std::to_string(k) + "_Id");
-        PlayerPawnQuantity[k] = s.GetInt("Slot_" + std::to_string(k) + "_quant");
-    }
-}
-
-void OnMapManager::GetCombatStat() {
-    auto& s = Store();
-    // The last battle's outcome and the starter recruits: the camp stands in for the bands.
-    if (auto* camp = object().GetComponent<PracticeCamp>()) camp->ApplyLastBattle();
-    if (s.GetBool("EscapeToTown")) {
-        MoveToTownDot();
-        s.SetBool("EscapeToTown", false);
-        ShowZone(1);
-    } else {
-        ShowZone(s.GetInt("Zone"));
-    }
-    s.SetBool("MatchRestarted", false);
-    s.SetInt("CombatType", 0);
-    s.Save();
-}
 
 void OnMapManager::MoveToTownDot() {
     if (auto* cam = platform::Camera::Main(scene())) cam->object().SetPosition(TownDot);
@@ -626,25 +616,6 @@ void OnMapManager::CloseTown() {
 }
 
 // ---------------------------------------------------------------- battles
-
-void OnMapManager::LoadMatchScene() {
-    for (const auto& place : MapPlaces()) Show(W(place.prompt), false);
-    if (pc) pc->FullStop();
-    auto& s = Store();
-    s.SetInt("CombatType", 0);
-    // The training course fights its own band at level 1.
-    int level = 1, id = -1;
-    if (TargetEnemyNum >= 0 && TargetEnemyNum < static_cast<int>(Enemys.size()) && s.GetInt("Training") >= 10) {
-        id = TargetEnemyNum;
-        level = Enemys[static_cast<size_t>(id)]->Lvl;
-    }
-    s.SetInt("AttackedEnemyId", id);
-    s.SetInt("AttackedEnemyLvl", level);
-    s.Save();
-    SaveAll();
-    // Until the bands carry armies of their own, the camp draws the band to fight.
-    if (auto* camp = object().GetComponent<PracticeCamp>()) camp->Fight(id, level);
-}
 
 RPG_REGISTER_COMPONENT(OnMapManager)
 

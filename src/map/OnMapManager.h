@@ -6,6 +6,7 @@
 
 #include "core/Signals.h"
 #include "platform/Object.h"
+#include "platform/Color.h"
 
 namespace platform::ui {
 class Widget;
@@ -96,11 +97,47 @@ public:
     void ChangeSounds();
     void ChangeVibro();
 
-    // ---- bands (filled in with the map's bands and battles)
+    // ---- bands and battles
     /// Reads the player's army slots into `PlayerPawn` and `PlayerPawnQuantity` (index 1 to 3).
     void getPlayerPawns();
-    /// A battle with the touched band: for now the practice battle of the camp.
+    /// Fills the battle preview with a band's classes and counts (index 1 to 3) against the
+    /// player's army, and grades the fight.
+    void WriteEnemyWindow(const int (&EnemyPawnVoid)[4], const int (&EnemyPawnQuantityVoid)[4]);
+    /// The preview again with the band last touched (the army or the equipment changed).
+    void RefreshEnemyWindow();
+    /// The grade of an enemy-to-player strength ratio (0 "Very easy" .. 4 "Deadly"); a ratio
+    /// that is not a number (no army at all) keeps `previous`.
+    static int GradeOf(float preDifficulty, int previous);
+    static const char* GradeText(int grade);
+    /// Goes to battle with the band last touched; a much stronger band first asks again.
     void LoadMatchScene();
+    /// Applies what the last battle left in the store (run once as the map opens).
+    void GetCombatStat();
+    void BattleWasClose();
+    void BattleWin();
+    void BattleLose();
+    void BattleSurrender();
+    /// A player left with two pawns or fewer and too little gold to buy a band gets six pawns
+    /// in the reserve.
+    void GetPawnsToThree();
+    /// One random armour or weapon of grade `itemRarity` into the inventory.
+    void GetRarItem(int itemRarity);
+    void LoadEnemys();
+    void SaveEnemys();
+    /// Rolls every band anew (no save).
+    void RollEnemys();
+    /// Class ids a band may draw from; entry 0 is never drawn.
+    std::vector<int> EnemyClassPool() const;
+    /// Whether ring `id` is worn in the ring slot.
+    static bool RingOn(int id);
+
+    // ---- experience
+    /// The level-up window and its reward, for the hero's current level.
+    void LvlUp();
+    /// Fills the record screen's 17 counters.
+    void PlayerLogCalculate();
+    /// The keys of the record screen's counters, in label order.
+    static const std::vector<const char*>& PlayerLogKeys();
 
     /// Current game clock second (the scene's clock; 0 when there is none).
     double CurTime() const;
@@ -118,6 +155,9 @@ public:
     std::vector<std::string> PlayerSprites;
     std::vector<std::string> Zones;      ///< object name per zone number ("" = none)
     std::vector<std::string> ZoneNames;  ///< shown in the top bar per zone number
+    std::vector<int> AvailableEnemyClasses;  ///< class ids bands draw ([0] a placeholder; empty = all)
+    std::vector<int> PawnsIdOnSale;  ///< the barracks' sale list the starter pawns come from
+    std::vector<platform::ui::Color> color;  ///< colour of each difficulty grade
 
     // ---- working state
     std::vector<EnemyOnMap*> Enemys;
@@ -129,6 +169,14 @@ public:
     bool enemysLoaded = false;
     int PlayerPawn[4] = {0, 0, 0, 0};
     int PlayerPawnQuantity[4] = {0, 0, 0, 0};
+    int EnemyPawn[4] = {0, 0, 0, 0};
+    int EnemyPawnQuantity[4] = {0, 0, 0, 0};
+    float EnemyPower[4] = {0, 0, 0, 0};
+    float PlayerPower[4] = {0, 0, 0, 0};
+    float EnemyFactor = 0, PlayerFactor = 0, PreDiffictity = 0;
+    int Diffictity = 0;
+    bool getPawns = false;
+    std::vector<std::string> NextSpawnTime, EnemyIsDead, EnemyLvls, MaxEnemyIndex, EnemyPawns;
     /// The band whose prompt is up (its number), or -1.
     int TargetEnemyNum = -1;
     PlayerControllerMap* pc = nullptr;
@@ -150,21 +198,19 @@ private:
     // fill in. Kept as named steps so the order of the start-up stays right.
     void LoadInventory();
     void ResizeEquipment();
-    void LoadEnemys();
-    void RollEnemys();
-    void SaveEnemys();
     void LoadQuests();
     void SaveQuests();
     void LoadShops();
     void SaveShops();
     void SaveReserve();
-    void GetCombatStat();
     void RefreshQuestBoard();
     void RefreshCrystalShop();
     void RefreshGoldShop();
     void RespawnEnemys();
     void UpdateMiniMap();
     void UpdatePreviewImages();
+    /// Town windows that keep their own copy of the army or the inventory read the store again.
+    void ReloadTownCopies();
 
     std::map<std::string, std::string> widgetNames_;
     mutable std::map<std::string, platform::ui::Widget*> widgetCache_;

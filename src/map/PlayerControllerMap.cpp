@@ -110,6 +110,7 @@ void PlayerControllerMap::Configure(const nlohmann::json& entry) {
     promptSpot = entry.value("promptSpot", promptSpot);
     promptLift = entry.value("promptLift", promptLift);
     promptLiftBuilding = entry.value("promptLiftBuilding", promptLift);
+    Maxlvl = std::max(2, entry.value("Maxlvl", Maxlvl));
     if (entry.contains("colorConroller")) {
         const auto& c = entry.at("colorConroller");
         for (size_t i = 0; i < 4 && i < c.size(); ++i) colorConroller[i] = c[i].get<std::string>();
@@ -133,12 +134,65 @@ void PlayerControllerMap::Awake() {
 }
 
 void PlayerControllerMap::Start() {
-    // The level and experience display belongs to the experience rules; they fill in `lvl`.
+    CountLevel();
     if (Store().GetInt("Training") == 0) {
         // A new game: the guide speaks first.
         FullStop();
         Invoke("startGuide", 1.6f);
     }
+}
+
+void PlayerControllerMap::CountLevel() {
+    expToLevel.assign(static_cast<size_t>(Maxlvl) + 1, 0);
+    innerExp.assign(static_cast<size_t>(Maxlvl) + 1, 0);
+    expToLevel[2] = innerExp[2] = 100;
+    for (size_t L = 3; L <= static_cast<size_t>(Maxlvl); ++L) {
+        expToLevel[L] = static_cast<int>(static_cast<float>(expToLevel[L - 1]) * 1.6f);
+        innerExp[L] = innerExp[L - 1] + expToLevel[L];
+    }
+    auto& s = Store();
+    const int E = s.GetInt("Experience");
+    const size_t top = static_cast<size_t>(Maxlvl);
+    if (E >= innerExp[top]) {
+        lvl = Maxlvl;
+        VisibleExp = expToLevel[top];
+        if (E > innerExp[top]) {
+            s.SetInt("Experience", innerExp[top]);
+            s.Save();
+        }
+        platform::Log::Debug("Exp 2 var");
+    } else {
+        for (size_t L = 1; L < top; ++L)
+            if (E < innerExp[L + 1]) {
+                lvl = static_cast<int>(L);
+                VisibleExp = E - innerExp[L];
+                platform::Log::Debug("Exp 1 var");
+                break;
+            }
+    }
+    auto* m = Map();
+    auto W = [&](const std::string& name) -> Widget* { return m ? m->W(name) : scene().Widget(name); };
+    const bool atTop = lvl == Maxlvl;
+    if (Widget* bar = W(expSlider)) {
+        bar->maxValue = static_cast<float>(atTop ? expToLevel[top] : expToLevel[static_cast<size_t>(lvl) + 1]);
+        bar->value = static_cast<float>(VisibleExp);
+    }
+    if (Widget* t = W(expText))
+        t->text = atTop ? "exp: MAX"
+                        : "exp: " + core::GlobalMethods::GetSuffixValue2(static_cast<float>(VisibleExp)) + " / " +
+                              core::GlobalMethods::GetSuffixValue2(static_cast<float>(expToLevel[static_cast<size_t>(lvl) + 1]));
+    for (size_t k = 1; k <= 2; ++k)
+        if (Widget* t = W(lvlText[k])) t->text = "Lvl: " + std::to_string(lvl);
+    if (atTop && s.GetInt("Experience") >= innerExp[top]) {
+        if (Widget* t = W(lvlText[1])) t->text = "Lvl: " + std::to_string(Maxlvl);
+        if (Widget* t = W(lvlText[2])) t->text = "Lvl: " + std::to_string(Maxlvl) + " (MAX)";
+    }
+}
+
+void PlayerControllerMap::plusExp(int expGive) {
+    Store().SetInt("Experience", Store().GetInt("Experience") + expGive);
+    Store().Save();
+    CountLevel();
 }
 
 OnMapManager* PlayerControllerMap::Map() const { return OnMapManager::Current(); }

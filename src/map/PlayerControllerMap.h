@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <string>
+#include <vector>
 
 #include "platform/Object.h"
 
@@ -57,6 +58,13 @@ public:
     void OnContact(platform::Object& other);
 
     void FullStop();
+    /// Forgets the band touched (its prompt stays down until the hero touches a band again).
+    void ForgetEnemyContact() { flags_[static_cast<size_t>(kEnemy)] = false; }
+    /// Rebuilds the level table, works out `lvl` and `VisibleExp` from the stored experience
+    /// (experience above the top level is cut to its threshold) and updates the bar and labels.
+    void CountLevel();
+    /// Adds experience, then counts the level again.
+    void plusExp(int expGive);
     void Unstoped();
     void OpenChest();
     void ColorController();
@@ -105,6 +113,12 @@ public:
     /// Set once the contact circle is on (a second after the map opens).
     bool contactsOn = false;
     int lvl = 1;
+    int Maxlvl = 10;             ///< the highest level (at least 2)
+    std::vector<int> expToLevel; ///< [L]: experience from level L - 1 to L ([0], [1] are 0)
+    std::vector<int> innerExp;   ///< [L]: total experience at which level L starts
+    int VisibleExp = 0;          ///< experience inside the current level
+    std::string expSlider = "ExpSlider", expText = "ExpText";
+    std::array<std::string, 3> lvlText{"", "LvlText1", "LvlText2"};
 
 private:
     OnMapManager* Map() const;

@@ -1,4 +1,4 @@
-// The map's pause window and the practice camp that stands in for the bands.
+// The map's pause window, its clock and its settings toggles.
 #include <gtest/gtest.h>
 
 #include "core/GameTimer.h"
@@ -64,27 +64,6 @@ TEST_F(MapCampTest, TheTogglesShowOneButtonOfEachPair) {
     EXPECT_FALSE(core::SaveStore::Instance().GetBool("Sounds"));
     EXPECT_FALSE(s.Widget("SoundBtn0")->shown);
     EXPECT_TRUE(s.Widget("SoundBtn1")->shown);
-}
-
-TEST_F(MapCampTest, AFightWritesTheBandAndGoesThroughTheLoadingScreen) {
-    auto& store = core::SaveStore::Instance();
-    store.SetInt("CombatType", 2);
-    OpenMap();
-    EXPECT_EQ(store.GetInt("CombatType"), 0) << "the map takes the battle's outcome back to 0";
-    EXPECT_EQ(store.GetInt("Slot_1_Id"), 2) << "a hero without pawns is given recruits";
-    engine.scene()->CallOperation("PracticeCamp.Fight");
-    engine.Frame(0.02f);
-    EXPECT_EQ(engine.scene()->name(), "LoadScene");
-    int enemies = 0;
-    for (int s = 1; s <= 3; ++s) {
-        std::string n = std::to_string(s);
-        if (store.GetInt("Enemy_Slot_" + n + "_quant") > 0) {
-            ++enemies;
-            EXPECT_GT(store.GetInt("Enemy_Slot_" + n + "_id"), 0);
-        }
-    }
-    EXPECT_GE(enemies, 1);
-    EXPECT_GE(store.GetInt("AttackedEnemyLvl"), 1);
 }
 
 }  // namespace
