@@ -4,14 +4,25 @@
 // text is measured against building it through a JSON document tree (the way it was first done).
 // Load is split likewise: on the cloud thread the file and the reading of its text into the
 // store's terms (measured against the JSON library's parse alone), on the main thread the merge.
+// Last, the saves one auto-battle makes: how many reach the disk, how many flushes they cost,
+// and how long the main thread spends in the file calls of each.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <array>
+#include <chrono>
 #include <filesystem>
+#include <string_view>
+#include <type_traits>
 
+#include "battle/Match.h"
+#include "core/Catalogues.h"
 #include "core/SaveStore.h"
 #include "platform/CloudSave.h"
+#include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/Random.h"
+#include "platform/Scene.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -199,6 +210,102 @@ void BM_MergeOnly(benchmark::State& state) {
     if (store.GetInt("Coins") == 0) state.SkipWithError("the merge did not happen");
 }
 
+/// The system's file calls, counted and timed (the wall-clock time the calling thread spends in
+/// them).
+class CountedFileCalls : public platform::FileCalls {
+public:
+    int renames = 0, fsyncs = 0, calls = 0;
+    double seconds = 0;
+    std::string target;  ///< a rename onto this path is one save written
+
+    int Open(const char* path, int flags, unsigned mode) override { return Timed([&] { return System().Open(path, flags, mode); }); }
+    long Read(int fd, void* buffer, std::size_t size) override { return Timed([&] { return System().Read(fd, buffer, size); }); }
+    long Write(int fd, const void* data, std::size_t size) override { return Timed([&] { return System().Write(fd, data, size); }); }
+    int Fsync(int fd) override {
+        ++fsyncs;
+        return Timed([&] { return System().Fsync(fd); });
+    }
+    int Ftruncate(int fd, long long size) override { return Timed([&] { return System().Ftruncate(fd, size); }); }
+    int Fstat(int fd, platform::FileInfo& info) override { return Timed([&] { return System().Fstat(fd, info); }); }
+    int Stat(const char* path, platform::FileInfo& info) override { return Timed([&] { return System().Stat(path, info); }); }
+    int Close(int fd) override { return Timed([&] { return System().Close(fd); }); }
+    int Rename(const char* from, const char* to) override {
+        if (target == to) ++renames;
+        return Timed([&] { return System().Rename(from, to); });
+    }
+    int Link(const char* from, const char* to) override { return Timed([&] { return System().Link(from, to); }); }
+    int Unlink(const char* path) override { return Timed([&] { return System().Unlink(path); }); }
+
+private:
+    static platform::FileCalls& System() { return platform::FileCalls::System(); }
+    template <class F>
+    std::invoke_result_t<F> Timed(F call) {
+        ++calls;
+        const auto start = std::chrono::steady_clock::now();
+        auto result = call();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return result;
+    }
+};
+
+/// One whole auto-battle at speed 3 (three full stacks a side, as the battle benchmark plays it)
+/// with the game's store saving to a real folder, flushes on: the saves written, the flushes, and
+/// the main thread's time in the file calls per save written.
+void BM_SavesOfOneBattle(benchmark::State& state) {
+    platform::Log::SetMuted(true);
+    TempFolder dir;
+    platform::Engine engine;
+    core::Catalogues::Load(engine.dataDir);
+    auto& s = core::SaveStore::Instance();
+    s.Open(dir.path.string());
+    CountedFileCalls files;
+    files.target = (dir.path / core::SaveStore::kFileName).string();
+    s.SetFlushToDisk(true);
+    constexpr float kFrame = 1.f / 60.f;
+    uint64_t seed = 200;
+    int battles = 0, frames = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        platform::Random::Seed(++seed);
+        s.SetFileCalls(nullptr);
+        s.ResetToDefaults();
+        s.SetInt("Training", 10);
+        s.SetInt("LastTimeScale", 3);
+        s.SetInt("AttackedEnemyLvl", 4);
+        const std::array<std::array<int, 2>, 3> player{{{1, 10}, {4, 8}, {6, 6}}};
+        const std::array<std::array<int, 2>, 3> enemy{{{5, 8}, {7, 6}, {2, 8}}};
+        for (int n = 1; n <= 3; ++n) {
+            const auto i = static_cast<size_t>(n - 1);
+            s.SetInt("Slot_" + std::to_string(n) + "_Id", player[i][0]);
+            s.SetInt("Slot_" + std::to_string(n) + "_quant", player[i][1]);
+            s.SetInt("Enemy_Slot_" + std::to_string(n) + "_id", enemy[i][0]);
+            s.SetInt("Enemy_Slot_" + std::to_string(n) + "_quant", enemy[i][1]);
+        }
+        s.Save();
+        s.SetFileCalls(&files);
+        state.ResumeTiming();
+        platform::Scene& scene = engine.OpenScene("matchScene", engine.ReadSceneFile("matchScene"));
+        for (int i = 0; i < static_cast<int>(1.3f / kFrame); ++i) engine.Frame(kFrame);
+        auto* match = scene.FindComponent<battle::Match>();
+        match->Autoplay();
+        int f = 0;
+        while (engine.scene() == &scene && !match->MatchOver && f < 60 * 60 * 20) {
+            engine.Frame(kFrame);
+            ++f;
+        }
+        frames += f;
+        ++battles;
+    }
+    s.SetFileCalls(nullptr);
+    const double b = battles;
+    state.counters["saves_written/battle"] = files.renames / b;
+    state.counters["fsyncs/battle"] = files.fsyncs / b;
+    state.counters["file_calls/battle"] = files.calls / b;
+    state.counters["file_us/save"] = files.renames ? files.seconds * 1e6 / files.renames : 0;
+    state.counters["player_s/battle"] = frames * static_cast<double>(kFrame) / b;
+    if (!s.LastSaveSucceeded()) state.SkipWithError("a save failed");
+}
+
 }  // namespace
 
 BENCHMARK(BM_SaveWithoutFlush)->Unit(benchmark::kMicrosecond);
@@ -215,4 +322,5 @@ BENCHMARK(BM_ReadCloudCopyFile)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ParseCloudCopy)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ParseCloudCopyViaLibrary)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MergeOnly)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SavesOfOneBattle)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_MAIN();

@@ -4,11 +4,14 @@
 # is itself measured (the raw Box2D step) is measured in the same run.
 #   scripts/bench.sh            every benchmark
 #   scripts/bench.sh store      only the programs whose name contains "store"
-# The JSON of each program is kept in build-perf/bench-results/.
+# The JSON of each program is kept in <build>/bench-results/ (BENCH_BUILD picks another build
+# folder than build-perf/). Drawn frames use SDL's software renderer into an offscreen surface.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 only=${1:-}
-build=build-perf
+build=${BENCH_BUILD:-build-perf}
+export SDL_RENDER_DRIVER=software
+export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DRPG_BENCH=ON >/dev/null
 targets=()
 for src in bench/*.cpp; do
@@ -107,10 +110,65 @@ line("  of which reading the file (cloud thread)", get("bench_store/BM_ReadCloud
 line("  of which reading the cloud copy's JSON (cloud thread)", get("bench_store/BM_ParseCloudCopy"),
      limit=get("bench_store/BM_ParseCloudCopyViaLibrary"), limit_label="the JSON library alone")
 line("  of which the merge (main thread)", get("bench_store/BM_MergeOnly"))
+# A late game's store (every key written, every list 120 entries long) against the figures the
+# README showed before the store's writer was measured per battle (same machine, other load).
+for label, key, what, before in (
+        ("Save without the flush", "bench_store/BM_SaveWithoutFlush", "cpu", 89.454),
+        ("Save with the flush, wall-clock", "bench_store/BM_SaveWithFlush", "real", 452.630),
+        ("Load with the merge, main thread", "bench_store/BM_LoadAndMergeFullCloudCopy", "cpu", 15.960),
+        ("Load with the merge, all threads", "bench_store/BM_LoadAndMergeFullCloudCopy/process_time", "cpu", 68.732)):
+    line(f"  late game's store, {label}, against the earlier figure", get(key, what), limit=before,
+         limit_label="the earlier")
 # Start-up.
 line("start-up to the first frame of the loading screen", get("bench_startup/BM_StartupToLoadingScreen/process_time"))
 line("  of which opening the store (a late game's save)", get("bench_startup/BM_StartupOpenStore"))
 line("  of which reading the catalogues", get("bench_startup/BM_StartupReadCatalogues"))
 line("  of which the loading screen's scene and first frame",
      get("bench_startup/BM_StartupLoadingSceneFirstFrame/process_time"))
+FRAME_MS = 1000.0 / 60.0
+up = find("bench_startup/BM_StartupToMapFirstMove")
+if up:
+    line("start-up to the first frame of the map that the stick moves the hero in, wall-clock, "
+         "without the loading screen's 1 s wait", up["real"] / 1000.0, unit="ms", limit=300.0,
+         limit_label="the target", target=1.0)
+    c = up["b"]
+    for label, key in (("opening the store (a late game's save)", "open_store_ms"),
+                       ("reading the catalogues", "catalogues_ms"),
+                       ("the loading screen's scene and first frame", "loading_screen_ms"),
+                       ("loading and opening the map", "map_load_ms"),
+                       ("the map's frames until the hero moves", "first_move_ms")):
+        if key in c:
+            print(f"  of which {label}: {c[key]:.3f} ms")
+    if "map_frames_to_move" in c:
+        print(f"  (the hero moved in the map's frame {c['map_frames_to_move']:.0f})")
+# Frames against a 60 Hz frame.
+logic = find("bench_map/BM_MapFrameLogic")
+if logic:
+    line("map frame: all map logic, no drawing, shipped world", logic["real"] / 1000.0, unit="ms",
+         limit=FRAME_MS, limit_label="a 60 Hz frame", target=0.03)
+    c = logic["b"]
+    if "bands" in c:
+        print(f"  ({c['bands']:.0f} bands and {c.get('chests', 0):.0f} chests on the map)")
+for label, key, what in (
+        ("drawn frame, software renderer 540x960: the map while walking", "bench_map/BM_MapFrameDraw", None),
+        ("drawn frame, software renderer 540x960: a battle while pawns move", "bench_frames/BM_BattleFrameDrawn", None),
+        ("drawn frame, software renderer 540x960: the inventory with a full grid",
+         "bench_frames/BM_InventoryFullGridDrawn", "cards")):
+    r = find(key)
+    if not r:
+        continue
+    line(label, r["real"] / 1000.0, unit="ms", limit=FRAME_MS, limit_label="a 60 Hz frame", target=0.25)
+    if what and what in r["b"]:
+        print(f"  ({r['b'][what]:.0f} cards in the grid)")
+# The saves one battle makes.
+battle = find("bench_store/BM_SavesOfOneBattle")
+if battle:
+    c = battle["b"]
+    print(f"saves of one auto-battle at speed 3, flushes on: {c['saves_written/battle']:.0f} saves written, "
+          f"{c['fsyncs/battle']:.0f} disk flushes, {c['file_calls/battle']:.0f} file calls "
+          f"({c['player_s/battle']:.1f} s of a player's time)")
+    line("  main thread's time in the file calls of one of them, wall-clock", c["file_us/save"], limit=30.0,
+         limit_label="the target", target=1.0)
+line("main thread's cost of one Save of a late game's store (flush on), wall-clock",
+     get("bench_store/BM_SaveWithFlush", "real"), limit=30.0, limit_label="the target", target=1.0)
 PY
