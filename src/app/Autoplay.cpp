@@ -210,8 +210,33 @@ void Autoplay::OnMapFrame(platform::Scene& scene) {
     auto* map = map::OnMapManager::Current();
     if (!map || !map->pc || !map->LoadedAll) return;
     map::PlayerControllerMap& hero = *map->pc;
-    // A band's prompt is up: fight it.
+    // The windows the map opens after a battle are read and closed.
+    for (const char* window : {"LvlUpWindow", "NewPawns"})
+        if (platform::ui::Widget* w = scene.Widget(window); w && w->shown) w->shown = false;
+    // A hero without an army fills it from the reserve, as the barracks' auto-fill does; once the
+    // map has had its say about starter pawns and there is still nobody, a few recruits sign up.
+    auto& store = core::SaveStore::Instance();
+    auto armySize = [&store] {
+        int n = 0;
+        for (int k = 1; k <= 3; ++k) n += store.GetInt("Slot_" + std::to_string(k) + "_quant");
+        return n;
+    };
+    if (armySize() == 0) {
+        if (scene.FindOperation("TownArmy.FullArmy")) scene.CallOperation("TownArmy.FullArmy");
+        if (armySize() == 0 && map->getPawns) {
+            store.SetInt("Slot_1_Id", 8);
+            store.SetInt("Slot_1_quant", 3);
+            store.Save();
+            if (scene.FindOperation("TownArmy.LoadReserve")) scene.CallOperation("TownArmy.LoadReserve");
+        }
+        if (armySize() == 0) return;
+    }
+    // A band's prompt is up: fight it, past the warning of a far stronger band too.
+    if (platform::ui::Widget* warning = scene.Widget("StrongEnemy"); warning && warning->VisibleInTree()) {
+        if (Press(scene, FindButton(*warning, kFight))) return;
+    }
     if (platform::ui::Widget* prompt = scene.Widget("EnemyMessageAnim"); prompt && prompt->VisibleInTree()) {
+        if (platform::ui::Widget* go = prompt->Find("EnemyMessageAnimButton"); go && !go->shown) map->RefreshEnemyWindow();
         if (Press(scene, FindButton(*prompt, kFight))) return;
     }
     if (hero.Stoped || !hero.contactsOn) return;
