@@ -31,7 +31,7 @@ public:
         RegisterOperation("Closed", [] { calls.push_back("Closed"); });
     }
 };
-RPG_REGISTER_COMPONENT_AS(FakeTown, "GoldShop")
+RPG_REGISTER_COMPONENT_AS(FakeTown, "FakeTownShop")
 
 class MapControllerTest : public rpgtest::MapFixture {
 protected:
@@ -39,9 +39,9 @@ protected:
         const auto& lines = platform::Log::Lines();
         return static_cast<int>(std::count(lines.begin(), lines.end(), std::string("SaveAll")));
     }
-    /// The fake town, as the scene file would make it (under its registered type name).
+    /// The fake town under the gold shop's type name, which is what the map's steps ask for.
     static void AddTown(platform::Scene& s) {
-        s.CreateObject("Town").Attach(platform::ComponentRegistry::Create("GoldShop"), "GoldShop");
+        s.CreateObject("Town").Attach(platform::ComponentRegistry::Create("FakeTownShop"), "GoldShop");
     }
     /// Freezes the clock at `t` so a frame sees exactly that time.
     void ClockAt(double t) {
