@@ -91,7 +91,9 @@ void MakeSoft(platform::TileLayer& layer) {
                 const int m = CleanerBlack::ClearMask(layer, c, r);
                 if (m) layer.SetTile(c, r, CleanerBlack::TileFor(m));
             }
+    // The map keeps the fog hidden until a cleaner takes charge of it.
     layer.visible = true;
+    layer.object().SetActive(true);
 }
 
 }  // namespace

@@ -27,7 +27,8 @@ json FogScene(float radius, json hero = json::array({0, 0})) {
                  {{{"name", "Fog"},
                    {"position", {-35, 35}},
                    {"components", {{{"type", "TileLayer"}, {"cellSize", 10}, {"width", 7}, {"height", 7},
-                                    {"tiles", std::vector<int>(49, 5)}, {"visible", false}}}}},
+                                    {"tiles", std::vector<int>(49, 5)}, {"visible", false}}}},
+                   {"active", false}},
                   {{"name", "Hero"}, {"position", hero}},
                   {{"name", "FogCleaner"},
                    {"components", {{{"type", "CleanerBlack"}, {"tmap", "Fog"}, {"player", "Hero"}, {"radius", radius}}}}}}}};
@@ -69,7 +70,7 @@ protected:
 TEST_F(FogTest, RecedesOneCellAStepNearestFirstAndStopsAtTheRadius) {
     Open("Fog", FogScene(12));
     Frame();
-    EXPECT_TRUE(Layer().visible) << "the hidden fog layer is shown once the map runs";
+    EXPECT_TRUE(Layer().Drawn()) << "the hidden fog layer is shown once the map runs";
     Steps(30);
     const auto cleared = Cleared(Cleaner().tilesOpen);
     // Radius 12 reaches the hero's cell (0), its four sides (5 away) and its corners (7.07);
