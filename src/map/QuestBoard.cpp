@@ -87,11 +87,9 @@ void QuestsBoard::Awake() {
 }
 
 int QuestsBoard::HeroLevel() const {
-    if (auto* pc = scene().FindComponent<PlayerControllerMap>()) {
-        pc->CountLevel();
-        return std::max(1, pc->lvl);
-    }
-    return std::max(1, core::GlobalMethods::LevelOfExperience(Store().GetInt("Experience"), 10));
+    // The level tables every scene uses, up to the hero's cap on this map.
+    const auto* pc = scene().FindComponent<PlayerControllerMap>();
+    return std::max(1, core::GlobalMethods::LevelOfExperience(Store().GetInt("Experience"), pc ? pc->Maxlvl : 10));
 }
 
 // ---------------------------------------------------------------- the stored lists

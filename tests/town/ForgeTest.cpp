@@ -41,8 +41,16 @@ protected:
     void OpenForge() {
         const nlohmann::json map = engine.ReadSceneFile("Map");
         nlohmann::json town = {{"templates", map.at("templates")}, {"objects", nlohmann::json::array()}};
-        for (const auto& o : map.at("objects"))
-            if (o.value("name", "") == "Inventory" || o.value("name", "") == "Forge") town["objects"].push_back(o);
+        for (auto o : map.at("objects")) {
+            if (o.value("name", "") == "Forge") town["objects"].push_back(o);
+            if (o.value("name", "") != "Inventory") continue;
+            // The inventory alone: the list scrolling that comes with it serves other windows too.
+            nlohmann::json kept = nlohmann::json::array();
+            for (const auto& c : o.at("components"))
+                if (c.value("type", "") == "InventoryManager") kept.push_back(c);
+            o["components"] = kept;
+            town["objects"].push_back(o);
+        }
         static const std::set<std::string> kWindows{"InventoryWindow", "ItemInfoWindow", "HeroScreen"};
         nlohmann::json canvas = {{"name", "Canvas"}, {"type", "panel"}, {"anchor", "stretch"}, {"children", nlohmann::json::array()}};
         for (const auto& w : map.at("ui").at("children"))
