@@ -266,7 +266,7 @@ void OnMapManager::GetCombatStat() {
     const int training = s.GetInt("Training");
     if (training > 1 && training <= 8) {
         if (training == 5) s.SetInt("Training", 4);
-        if (scene().FindOperation("GetPawnsOnLoseTreaning")) Invoke("GetPawnsOnLoseTreaning", 0.5f);
+        if (auto* course = scene().FindOperation("GetPawnsOnLoseTreaning")) scene().Schedule(*course, "GetPawnsOnLoseTreaning", 0.5f);
     }
     bool townShown = false;
     if (s.GetBool("EscapeToTown")) {
@@ -395,7 +395,9 @@ void OnMapManager::LvlUp() {
         // The training weapon goes back to the guide, twenty weapon recipes a copy.
         core::Inventory inv;
         inv.Read(s, Cat());
+        bool taken = false;
         if (core::WornIn(inv.PlayersSlotId, kWeaponSlot) == core::ItemIds::kTrainingWeapon) {
+            taken = true;
             inv.PlayersSlotId[kWeaponSlot] = 0;
             inv.Add(core::ItemIds::kFirstIngredient, 20, Cat());
         }
@@ -403,12 +405,14 @@ void OnMapManager::LvlUp() {
         if (at >= 0) {
             inv.InventoryID[static_cast<size_t>(at)] = 0;
             inv.InventoryValue[static_cast<size_t>(at)] = 0;
+            taken = true;
             inv.Add(core::ItemIds::kFirstIngredient, 20, Cat());
         }
         inv.WriteTo(s, s.GetString(core::StoreKeys::kEquipedValue).empty() ? "0" : s.GetString(core::StoreKeys::kEquipedValue));
         s.Save();
         Step("InventoryManager.LoadInventory");
-        Show(W("MasterBlade"), true);
+        // The note about the sword only when there was a sword to take.
+        Show(W("MasterBlade"), taken);
     }
     s.SetBool("LvlUpBool", false);
     Show(W("LvlUpWindow"), true);

@@ -239,6 +239,7 @@ TEST_F(MapBattlesTest, LevelTableAndLevelUpRewards) {
     OpenMap();
     EXPECT_FALSE(Store().GetBool("LvlUpBool"));
     EXPECT_TRUE(scene().Widget("LvlUpWindow")->shown);
+    EXPECT_TRUE(scene().Widget("MasterBlade")->shown);
     EXPECT_EQ(Store().GetString("Inventory_Id"), "1;");
     EXPECT_EQ(Store().GetString("Inventory_Value"), "40;");
     EXPECT_EQ(Store().GetInt("Coins"), 2 * (10 * 2 + 35));
