@@ -381,6 +381,11 @@ void OnMapManager::Frame() {
     if (Widget* w = W("gameTime")) w->text = core::GlobalMethods::FormatTime(static_cast<float>(now));
     if (Widget* w = W("Coins")) w->text = core::GlobalMethods::GetSuffixValue(static_cast<float>(s.GetInt("Coins")));
     if (Widget* w = W("Crystals")) w->text = core::GlobalMethods::GetSuffixValue(static_cast<float>(s.GetInt("Crystal")));
+    // The zone's ribbon makes room for a band's preview, which rises over it.
+    if (Widget* ribbon = W("ZoneRibbon")) {
+        const Widget* preview = W("EnemyMessageAnim");
+        ribbon->shown = !(preview && preview->shown);
+    }
     // 6. and 7. The minimap marker and the battle preview's pictures.
     UpdatePreviewImages();
     // 8. Bands whose time has come are back.
