@@ -70,13 +70,14 @@ def line(label, value, unit="us", limit=None, limit_label="", target=None):
         return
     text = f"{label}: {value:.3f} {unit}"
     if limit:
-        text += f"  (ratio {value / limit:.2f} to {limit_label} {limit:.3f} {unit}"
+        ratio = value / limit
+        text += f"  (ratio {ratio:.{3 if ratio < 0.1 else 2}f} to {limit_label} {limit:.3f} {unit}"
         if target is not None:
             text += f"; target at most {target}: {'met' if value / limit <= target else 'NOT MET'}"
         text += ")"
     print(text)
 
-print(f"machine: {machine}")
+print(f"machine: {machine}; load average {os.getloadavg()[0]:.1f} at the end of the run")
 # Physics and the battle.
 line("physics step, adapter, 6 moving circles + 4 walls", get("bench_physics/BM_AdapterStep"),
      limit=get("bench_physics/BM_RawBox2DStep"), limit_label="raw Box2D step")
