@@ -183,3 +183,27 @@ TEST_F(FogTest, AFigureBelowAnotherIsDrawnInFrontAndAStaticOneIsSortedOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+class MapEffectsTest : public rpgtest::SceneFixture {};
+
+TEST_F(MapEffectsTest, TimedRemovalHidesOrDestroysAfterItsTimeAndANegativeTimeKeeps) {
+    auto puff = [](const char* name, float t, bool hideOnly) {
+        return nlohmann::json{{"name", name},
+                              {"components", {{{"type", "Deactivator"}, {"timeDestroy", t}, {"deactivateOnly", hideOnly}}}}};
+    };
+    Open("Effects", nlohmann::json{{"objects", {puff("Hidden", 0.5f, true), puff("Gone", 0.5f, false), puff("Kept", -1, false)}}});
+    Advance(0.3f);
+    ASSERT_NE(scene().Find("Gone"), nullptr);
+    EXPECT_TRUE(scene().Find("Hidden")->activeSelf());
+    Advance(0.4f);
+    EXPECT_EQ(scene().Find("Gone"), nullptr);
+    ASSERT_NE(scene().Find("Hidden"), nullptr);
+    EXPECT_FALSE(scene().Find("Hidden")->activeSelf());
+    Advance(2.f);
+    ASSERT_NE(scene().Find("Kept"), nullptr);
+    EXPECT_TRUE(scene().Find("Kept")->activeSelf());
+}
+
+}  // namespace
