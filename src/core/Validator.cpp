@@ -13,6 +13,7 @@
 #include "platform/Engine.h"
 #include "platform/Scene.h"
 #include "platform/SceneFile.h"
+#include "platform/TiledMap.h"
 
 namespace core {
 namespace {
@@ -323,6 +324,11 @@ std::optional<std::vector<int>> Numbers(const json& v) {
     }
     if (v.is_string()) {
         std::string text = v.get<std::string>();
+        // Map properties in brackets are JSON lists ("[2, 4]"), as the map loader reads them.
+        if (!text.empty() && text.front() == '[') {
+            const json list = json::parse(text, nullptr, false);
+            return list.is_array() ? Numbers(list) : std::nullopt;
+        }
         for (char& ch : text)
             if (ch == ',' || ch == ';') ch = ' ';
         std::istringstream in(text);
@@ -341,8 +347,13 @@ std::map<std::string, json> Fields(const json& obj) {
     auto props = obj.find("properties");
     if (props != obj.end() && props->is_array())
         for (const json& prop : *props)
-            if (prop.is_object() && prop.contains("name") && prop["name"].is_string() && prop.contains("value"))
-                fields[prop["name"].get<std::string>()] = prop["value"];
+            if (prop.is_object() && prop.contains("name") && prop["name"].is_string() && prop.contains("value")) {
+                const std::string name = prop["name"].get<std::string>();
+                fields[name] = prop["value"];
+                // "ChestOnMap.ChestRarity" sets key ChestRarity of the object's ChestOnMap.
+                const size_t dot = name.find('.');
+                if (dot != std::string::npos && dot + 1 < name.size()) fields[name.substr(dot + 1)] = prop["value"];
+            }
     return fields;
 }
 
@@ -439,6 +450,72 @@ void Walk(const Catalogues& c, const json& node, const std::string& path, const 
                 label = path + "[" + child["name"].get<std::string>() + "]";
             Walk(c, child, label, file, p);
         }
+    }
+}
+
+// ---- maps
+
+std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+
+/// Bands and chests are walked up to, so each must stand on a walkable cell of the map.
+void CheckMapGround(const platform::TiledMap& map, const std::string& file, Problems& p) {
+    for (const platform::TiledLayer& layer : map.layers())
+        for (const platform::TiledObject& o : layer.objects) {
+            const char* what = o.type == "map_band" ? "a band" : o.type == "map_chest" ? "a chest" : nullptr;
+            if (!what) continue;
+            const platform::Cell c = map.CellOf(o.position);
+            if (map.InBounds(c.col, c.row) && !map.Solid(c.col, c.row)) continue;
+            p.Add(file, "layer " + Quoted(layer.name) + ": object " + Quoted(o.name) + " (id " + std::to_string(o.id) +
+                            "): " + what + " must stand on walkable ground, but cell (" + std::to_string(c.col) + ", " +
+                            std::to_string(c.row) + ") is " + (map.InBounds(c.col, c.row) ? "solid" : "off the map"));
+        }
+}
+
+/// Text values "World/Fog/..." of a scene whose object "World" loads a map: the first part after
+/// the loader's name must be a layer of that map (or its colliders), or the component looking
+/// for it waits for ever.
+void CheckMapPaths(const std::string& dataDir, const json& scene, const std::string& file, Problems& p) {
+    std::vector<std::pair<std::string, std::string>> loaders;  // object name, map file
+    const std::function<void(const json&)> findLoaders = [&](const json& node) {
+        if (node.is_object()) {
+            auto comps = node.find("components");
+            if (comps != node.end() && comps->is_array() && node.contains("name") && node["name"].is_string())
+                for (const json& c : *comps)
+                    if (c.is_object() && c.value("type", "") == "TiledMapLoader" && c.contains("file") &&
+                        c["file"].is_string())
+                        loaders.emplace_back(node["name"].get<std::string>(), c["file"].get<std::string>());
+        }
+        if (node.is_structured())
+            for (const json& child : node) findLoaders(child);
+    };
+    findLoaders(scene);
+    for (const auto& [root, mapFile] : loaders) {
+        std::optional<platform::TiledMap> map;
+        try {
+            map.emplace(platform::TiledMap::Load((std::filesystem::path(dataDir) / mapFile).string(), false));
+        } catch (const std::exception& e) {
+            p.Add(file, "object " + Quoted(root) + " loads " + mapFile + ", which is refused: " + e.what());
+            continue;
+        }
+        const std::string prefix = root + "/";
+        const std::function<void(const json&, const std::string&)> walk = [&](const json& node, const std::string& key) {
+            if (node.is_structured()) {
+                for (auto it = node.begin(); it != node.end(); ++it)
+                    walk(it.value(), node.is_object() ? it.key() : key);
+                return;
+            }
+            if (!node.is_string() || node.get<std::string>().rfind(prefix, 0) != 0) return;
+            const std::string rest = node.get<std::string>().substr(prefix.size());
+            const std::string first = rest.substr(0, rest.find('/'));
+            if (first == "Colliders") return;
+            const bool found = std::any_of(map->layers().begin(), map->layers().end(), [&](const platform::TiledLayer& l) {
+                return l.name == first || l.name.rfind(first + "/", 0) == 0;
+            });
+            if (!found)
+                p.Add(file, Quoted(key) + " = " + Quoted(node.get<std::string>()) + ": the map " + mapFile +
+                                " has no layer " + Quoted(first));
+        };
+        walk(scene, "");
     }
 }
 
@@ -540,8 +617,22 @@ std::vector<std::string> Validator::CheckDataDir(const std::string& dataDir) {
             continue;
         }
         for (auto& line : CheckSceneData(catalogues, doc, label)) problems.push_back(std::move(line));
-        if (path.extension() == ".json")
+        Problems more;
+        if (path.extension() == ".json") {
             for (auto& line : CheckSceneOpens(dataDir, label)) problems.push_back(std::move(line));
+            try {
+                CheckMapPaths(dataDir, platform::scenefile::Load(dataDir, label), label, more);
+            } catch (const std::exception&) {
+                // A scene that does not read is reported by CheckSceneOpens.
+            }
+        } else {
+            try {
+                CheckMapGround(platform::TiledMap::Load(path.string(), false), label, more);
+            } catch (const std::exception& e) {
+                more.list.push_back(e.what());
+            }
+        }
+        for (auto& line : more.list) problems.push_back(std::move(line));
     }
     return problems;
 }
