@@ -437,9 +437,11 @@ Pixels Plant(const std::string& kind, uint32_t seed) {
     if (kind == "bush" || kind == "snowbush") {
         shadow(11);
         const Col leaf = Hex(0x3f8f3f), lit = Hex(0x78c25e);
-        for (auto [x0, y0, r] : std::array<std::array<float, 3>, 3>{{{11, 20, 7}, {21, 20, 7}, {16, 15, 8}}})
+        for (const auto& blob : std::array<std::array<float, 3>, 3>{{{11, 20, 7}, {21, 20, 7}, {16, 15, 8}}}) {
+            const float x0 = blob[0], y0 = blob[1], r = blob[2];
             c.Fill([=](float x, float y) { return Circle(x, y, x0, y0, r); },
                    [=](float x, float y) { return Mix(lit, leaf, std::hypot(x - x0 + 2, y - y0 + 3) / (r + 3)); });
+        }
         if (kind == "snowbush")
             c.Fill([=](float x, float y) { return std::max(Circle(x, y, 16, 15, 8), y - 13.5f); }, Hex(0xf6fbff));
     } else if (kind == "stone" || kind == "darkstone") {
@@ -458,8 +460,10 @@ Pixels Plant(const std::string& kind, uint32_t seed) {
         const Col cap = kind == "mushroom" ? Hex(0xd8453a) : Hex(0x9a62e0);
         c.Fill([](float x, float y) { return Box(x, y, 14.5f, 18, 17.5f, 26, 1); }, Hex(0xf0e6d0));
         c.Fill([](float x, float y) { return std::max(Circle(x, y, 16, 19, 7), y - 19); }, cap);
-        for (auto [dx, dy] : std::array<std::array<float, 2>, 3>{{{-3, -3}, {2, -5}, {4, -2}}})
+        for (const auto& spot : std::array<std::array<float, 2>, 3>{{{-3, -3}, {2, -5}, {4, -2}}}) {
+            const float dx = spot[0], dy = spot[1];
             c.Fill([=](float x, float y) { return Circle(x, y, 16 + dx, 19 + dy, 1.1f); }, Hex(0xffffff));
+        }
         if (kind == "glowshroom") c.Fill([](float x, float y) { return Circle(x, y, 16, 17, 12); }, Alpha(Hex(0xb78cff), 0.15f), 6);
     } else if (kind == "flowers") {
         for (int i = 0; i < 5; ++i) {
@@ -623,8 +627,10 @@ Pixels Thing(const std::string& kind) {
         for (float px : {7.f, 25.f}) c.Fill([=](float x, float y) { return Box(x, y, px - 1.3f, 10, px + 1.3f, 30, 0.5f); }, Hex(0x5a3a22));
         c.Fill([](float x, float y) { return Box(x, y, 3, 4, 29, 22, 1.5f); }, Hex(0x9a6a3e));
         c.Fill([](float x, float y) { return Box(x, y, 5, 6, 27, 20, 1); }, Hex(0x7a5232));
-        for (auto [x0, y0] : std::array<std::array<float, 2>, 4>{{{7, 7.5f}, {16, 8.5f}, {11, 13.5f}, {20, 13}}})
+        for (const auto& note : std::array<std::array<float, 2>, 4>{{{7, 7.5f}, {16, 8.5f}, {11, 13.5f}, {20, 13}}}) {
+            const float x0 = note[0], y0 = note[1];
             c.Fill([=](float x, float y) { return Box(x, y, x0, y0, x0 + 6, y0 + 5.5f, 0.5f); }, Hex(0xf4ead0));
+        }
         c.Fill([](float x, float y) { return Circle(x, y, 23, 8.8f, 1); }, Hex(0xd04040));
     } else if (kind == "camp") {  // where a band stands: trampled ground and its banner
         c.Fill([](float x, float y) { return Ellipse(x, y, 16, 24, 14, 6); }, Alpha(Hex(0x5a4030), 0.35f), 3);
