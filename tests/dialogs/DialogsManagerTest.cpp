@@ -13,6 +13,7 @@
 #include "core/SaveStore.h"
 #include "core/StoreKeys.h"
 #include "dialogs/DialogsManager.h"
+#include "dialogs/Training.h"
 
 namespace {
 
@@ -290,6 +291,101 @@ TEST_F(DialogsTest, BeginnersJoinOnceWhenTheCourseMovesOn) {
     dm->Repeat();
     dm->closeDialog();
     EXPECT_EQ(Reserve(), joined);
+}
+
+}  // namespace
+
+namespace {
+
+using dialogs::Training;
+
+TEST(TrainingStages, WhoSaysWhatAndWhereTheGuideStands) {
+    const int guide[] = {-1, 1, 3, 8, 5, 6, 10, 12, 13, 14, 15};
+    const int trainer[] = {-1, -1, -1, 9, 4, 7, 11, -1, -1, -1, -1};
+    const int place[] = {0, -1, 1, 2, 2, 2, 2, 3, 3, 3, 4};
+    for (int stage = 0; stage <= 10; ++stage) {
+        EXPECT_EQ(dialogs::GuideDialogFor(stage), guide[stage]) << stage;
+        EXPECT_EQ(dialogs::TrainerDialogFor(stage), trainer[stage]) << stage;
+        EXPECT_EQ(dialogs::GuidePlaceFor(stage), place[stage]) << stage;
+    }
+    EXPECT_EQ(dialogs::GuideDialogFor(11), -1);
+    EXPECT_EQ(dialogs::GuideDialogFor(-3), -1);
+}
+
+class TrainingTest : public DialogsTest {
+protected:
+    void SetUp() override {
+        DialogsTest::SetUp();
+        tr = scene().FindComponent<Training>();
+        ASSERT_NE(tr, nullptr);
+    }
+    Training* tr = nullptr;
+};
+
+TEST_F(TrainingTest, TalksOpenTheDialogOfTheStage) {
+    store.SetInt("Training", 5);
+    tr->TrainerSpeak();
+    EXPECT_EQ(dm->NumDialog, 7);
+    EXPECT_EQ(store.GetInt("AttackedEnemyLvl"), 1);
+    for (int slot = 1; slot <= 3; ++slot) {
+        EXPECT_EQ(store.GetInt(core::StoreKeys::SlotId(core::StoreKeys::Army::Enemy, slot)), 8);
+        EXPECT_EQ(store.GetInt(core::StoreKeys::SlotQuant(core::StoreKeys::Army::Enemy, slot)), 1);
+    }
+    dm->closeDialog();
+    store.SetInt("Training", 8);  // the trainer has nothing more to say: no dialog opens
+    tr->TrainerSpeak();
+    EXPECT_FALSE(Shown("DialogWindow"));
+    tr->GuideSpeak();
+    EXPECT_EQ(dm->NumDialog, 13);
+    store.SetInt("Training", 3);
+    tr->BeginnersSpeak();  // talking to the beginners puts the course back to their stage
+    EXPECT_EQ(dm->NumDialog, 2);
+    EXPECT_EQ(store.GetInt("Training"), 1);
+}
+
+TEST_F(TrainingTest, BeginnersComeBackOnlyToAPlayerLeftWithTooFewPawns) {
+    struct Case { int slot1, reserve; bool granted; };
+    for (const Case c : {Case{2, 0, true}, Case{1, 1, true}, Case{3, 0, false}, Case{1, 2, false}, Case{0, 0, true}}) {
+        store.SetInt("Slot_1_Id", c.slot1 ? 5 : 0);
+        store.SetInt("Slot_1_quant", c.slot1);
+        store.SetString(core::StoreKeys::kReserveId, c.reserve ? "6;" : "");
+        store.SetString(core::StoreKeys::kReserveValue, c.reserve ? std::to_string(c.reserve) + ";" : "");
+        tr->GetPawnsOnLoseTreaning();
+        const std::vector<core::ListCodec::Entry> starters{{2, 1}, {3, 1}, {4, 1}};
+        EXPECT_EQ(Reserve() == starters, c.granted) << c.slot1 << " " << c.reserve;
+        EXPECT_EQ(store.GetInt("Slot_1_quant"), c.granted ? 0 : c.slot1);
+    }
+}
+
+TEST_F(TrainingTest, SkippingCountsAReturnAndStartsItsCooldown) {
+    core::GameTimer::Current()->CurTime = 4000;
+    store.SetInt("Training", 3);
+    store.SetInt("Zone", 2);
+    tr->SkipTraining();
+    EXPECT_EQ(store.GetInt("Training"), 10);
+    EXPECT_EQ(store.GetInt("Zone"), 1);
+    EXPECT_EQ(store.GetInt("NextReturnTimeSaved"), 4300);
+    EXPECT_EQ(store.GetInt("LogFullReturns"), 1);
+    EXPECT_EQ(store.GetInt("GlobalTime"), 4000);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TrainingTest, TheBridgeFallsOnlyForTheLastLesson) {
+    for (int stage : {1, 4, 6, 10}) {
+        store.SetInt("Training", stage);
+        tr->BridgeDestroy();
+        EXPECT_EQ(store.GetInt("Training"), stage);
+        EXPECT_EQ(tr->bridgeFall, 0.f) << stage;
+    }
+    store.SetInt("Training", 7);
+    tr->BridgeDestroy();
+    EXPECT_EQ(store.GetInt("Training"), 8);
+    Advance(Training::kBridgeFallTime + 0.1f);
+    EXPECT_EQ(dm->NumDialog, 12);  // the guide speaks once the bridge is down
+    EXPECT_TRUE(Shown("DialogWindow"));
 }
 
 }  // namespace
