@@ -1,5 +1,6 @@
 #include "dialogs/DialogsManager.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/Catalogues.h"
@@ -91,6 +92,7 @@ const ui::WidgetTable* DialogsManager::widgetTable() const {
         {"Npc2_itemIco", &M::Npc2_itemIco, ui::kOptional},
         {"Npc2_itemValue", &M::Npc2_itemValue, ui::kOptional},
         {"TrainerFightBtn", &M::TrainerFightBtn, ui::kOptional},
+        {"SkipTrainingBtn", &M::SkipTrainingBtn, ui::kOptional},
         {"HeroHint", &M::HeroHint, ui::kOptional},
         {"HeroHintBtn", &M::HeroHintBtn, ui::kOptional},
     });
@@ -182,6 +184,10 @@ void DialogsManager::StartDialog(int num) {
     for (Widget* b : NextBtn) ui::Show(b, false);
     StopHero(true);
     NumDialog = num;
+    // The guide offers to skip the course in her own dialogs while it lasts.
+    const std::vector<int> guideDialogs{0, 1, 3, 5, 6, 8, 10, 12, 13};
+    ui::Show(SkipTrainingBtn, Store().GetInt("Training") < 9 &&
+                                  std::find(guideDialogs.begin(), guideDialogs.end(), num) != guideDialogs.end());
     NumPhrase = 0;
     typing = false;
     TypePhrase();

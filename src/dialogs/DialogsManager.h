@@ -56,6 +56,7 @@ public:
     Widget* Npc2_itemIco = nullptr;    ///< the merchant's prize
     Widget* Npc2_itemValue = nullptr;
     Widget* TrainerFightBtn = nullptr; ///< the battle trainer's fight button
+    Widget* SkipTrainingBtn = nullptr; ///< leaves the course; offered in the guide's course dialogs
     Widget* HeroHint = nullptr;        ///< the course's hint at the hero button
     Widget* HeroHintBtn = nullptr;
 
