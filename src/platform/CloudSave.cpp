@@ -56,8 +56,10 @@ int FileCalls::Link(const char* from, const char* to) { return ::link(from, to);
 int FileCalls::Unlink(const char* path) { return ::unlink(path); }
 
 FileCalls& FileCalls::System() {
-    static FileCalls calls;
-    return calls;
+    // Never destroyed: the cloud thread and the last save at exit may still call it while the
+    // process's statics are being torn down.
+    static FileCalls* const calls = new FileCalls;
+    return *calls;
 }
 
 namespace {
