@@ -489,7 +489,10 @@ void CheckMapPaths(const std::string& dataDir, const json& scene, const std::str
             for (const json& child : node) findLoaders(child);
     };
     findLoaders(scene);
-    for (const auto& [root, mapFile] : loaders) {
+    for (const auto& loader : loaders) {
+        // Named copies, not structured bindings: a lambda below uses them, which clang 14 refuses.
+        const auto& root = loader.first;
+        const auto& mapFile = loader.second;
         std::optional<platform::TiledMap> map;
         try {
             map.emplace(platform::TiledMap::Load((std::filesystem::path(dataDir) / mapFile).string(), false));
