@@ -25,6 +25,11 @@ void GameTimer::WriteBack() const {
     SaveStore::Instance().SetInt("GlobalTime", static_cast<int>(std::floor(CurTime)));
 }
 
+int GameTimer::NowSeconds() {
+    const GameTimer* clock = Current();
+    return clock ? static_cast<int>(std::trunc(clock->CurTime)) : 0;
+}
+
 GameTimer* GameTimer::Current() {
     if (!platform::Engine::Exists()) return nullptr;
     platform::Scene* s = platform::Engine::Get().scene();

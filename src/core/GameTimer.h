@@ -30,6 +30,9 @@ public:
 
     /// The clock of the open scene, or nullptr when the scene has none.
     static GameTimer* Current();
+    /// The open scene's clock in whole seconds (the fraction dropped), 0 without a clock: what
+    /// every timed key of the store is compared with.
+    static int NowSeconds();
 };
 
 }  // namespace core

@@ -29,10 +29,7 @@ DialogsManager* gCurrent = nullptr;
 
 core::SaveStore& Store() { return core::SaveStore::Instance(); }
 
-int Now() {
-    auto* clock = core::GameTimer::Current();
-    return clock ? static_cast<int>(std::trunc(clock->CurTime)) : 0;
-}
+int Now() { return core::GameTimer::NowSeconds(); }
 
 /// Calls an operation of another part of the map when the scene has it; parts still to come
 /// are named here and their steps do nothing meanwhile.

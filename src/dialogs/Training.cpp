@@ -27,10 +27,7 @@ namespace {
 
 core::SaveStore& Store() { return core::SaveStore::Instance(); }
 
-int Now() {
-    auto* clock = core::GameTimer::Current();
-    return clock ? static_cast<int>(std::trunc(clock->CurTime)) : 0;
-}
+int Now() { return core::GameTimer::NowSeconds(); }
 
 void LogEvent(const char* name) {
     if (platform::Engine::Exists()) platform::Engine::Get().analytics.LogEvent(name);

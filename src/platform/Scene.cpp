@@ -27,18 +27,7 @@ uint32_t g_lastGeneration = 0;
 Checks g_defaultChecks = Checks::Log;
 
 /// A name as a JSON pointer token.
-std::string Token(const std::string& name) {
-    std::string out;
-    for (char c : name) {
-        if (c == '~')
-            out += "~0";
-        else if (c == '/')
-            out += "~1";
-        else
-            out += c;
-    }
-    return out;
-}
+std::string Token(const std::string& name) { return scenefile::PointerToken(name); }
 
 const std::set<std::string>& SceneKeys() {
     static const std::set<std::string> keys = {"values", "templates", "uiTemplates", "ui", "objects", "comment",

@@ -18,18 +18,6 @@ namespace {
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
-std::string PointerPart(const std::string& key) {
-    std::string out;
-    for (char c : key) {
-        if (c == '~')
-            out += "~0";
-        else if (c == '/')
-            out += "~1";
-        else
-            out += c;
-    }
-    return out;
-}
 
 // A data-relative path to a JSON file that cannot leave the data folder.
 bool IsSafePath(const std::string& path) {
@@ -63,7 +51,7 @@ public:
             auto t = out.find(table);
             if (t == out.end() || !t->is_object()) continue;
             for (auto it = t->begin(); it != t->end(); ++it)
-                Node(it.value(), std::string("/") + table + "/" + PointerPart(it.key()), file);
+                Node(it.value(), std::string("/") + table + "/" + PointerToken(it.key()), file);
         }
         if (auto objects = out.find("objects"); objects != out.end() && objects->is_array())
             for (size_t i = 0; i < objects->size(); ++i) Node((*objects)[i], "/objects/" + std::to_string(i), file);
@@ -229,6 +217,19 @@ std::string SourceOf(const json& expanded, std::string_view pointer) {
         }
     }
     return best;
+}
+
+std::string PointerToken(const std::string& name) {
+    std::string out;
+    for (char c : name) {
+        if (c == '~')
+            out += "~0";
+        else if (c == '/')
+            out += "~1";
+        else
+            out += c;
+    }
+    return out;
 }
 
 }  // namespace platform::scenefile

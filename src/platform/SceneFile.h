@@ -55,6 +55,9 @@ inline constexpr const char* kSourcesKey = "$sources";
 /// include in it. Throws std::runtime_error naming the files involved.
 nlohmann::json Expand(const std::string& file, const ReadText& read);
 
+/// A name as one JSON pointer token ("~" as "~0", "/" as "~1").
+std::string PointerToken(const std::string& name);
+
 /// Expand() over the files of the folder `dataDir`.
 nlohmann::json Load(const std::string& dataDir, const std::string& file);
 

@@ -26,10 +26,7 @@ namespace {
 
 core::SaveStore& Store() { return core::SaveStore::Instance(); }
 
-int Now() {
-    auto* clock = core::GameTimer::Current();
-    return clock ? static_cast<int>(std::trunc(clock->CurTime)) : 0;
-}
+int Now() { return core::GameTimer::NowSeconds(); }
 
 std::vector<int>& ShuffleFrom(std::vector<int>& num, size_t first) {
     for (size_t i = first; i < num.size(); ++i) {

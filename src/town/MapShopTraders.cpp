@@ -28,10 +28,7 @@ namespace {
 core::SaveStore& Store() { return core::SaveStore::Instance(); }
 const core::Catalogues& Cat() { return core::Catalogues::Get(); }
 
-int Now() {
-    auto* clock = core::GameTimer::Current();
-    return clock ? static_cast<int>(std::trunc(clock->CurTime)) : 0;
-}
+int Now() { return core::GameTimer::NowSeconds(); }
 
 constexpr int kMaxPurchases = 10;
 constexpr int kFirstStake = 1000;
