@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
 
+#include "BenchArmies.h"
 #include "battle/Match.h"
 #include "core/Catalogues.h"
 #include "core/SaveStore.h"
@@ -26,19 +27,7 @@ constexpr float kPlayerFrame = 1.f / 60.f;
 /// Both armies in the store: three full stacks a side of different weights and specials.
 void WriteArmies(int speed) {
     auto& s = core::SaveStore::Instance();
-    s.ResetToDefaults();
-    s.SetInt("Training", 10);
-    s.SetInt("LastTimeScale", speed);
-    s.SetInt("AttackedEnemyLvl", 4);
-    const std::array<std::array<int, 2>, 3> player{{{1, 10}, {4, 8}, {6, 6}}};
-    const std::array<std::array<int, 2>, 3> enemy{{{5, 8}, {7, 6}, {2, 8}}};
-    for (int n = 1; n <= 3; ++n) {
-        const auto i = static_cast<size_t>(n - 1);
-        s.SetInt("Slot_" + std::to_string(n) + "_Id", player[i][0]);
-        s.SetInt("Slot_" + std::to_string(n) + "_quant", player[i][1]);
-        s.SetInt("Enemy_Slot_" + std::to_string(n) + "_id", enemy[i][0]);
-        s.SetInt("Enemy_Slot_" + std::to_string(n) + "_quant", enemy[i][1]);
-    }
+    bench::WriteBenchArmies(s, speed);
 }
 
 /// Opens the battle, lets the stacks load and hands it to the computer on both sides.

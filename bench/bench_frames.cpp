@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "BenchArmies.h"
 #include "battle/Match.h"
 #include "core/Catalogues.h"
 #include "core/SaveStore.h"
@@ -60,19 +61,7 @@ std::unique_ptr<platform::sdl::SdlRenderer> MakeRenderer(benchmark::State& state
 battle::Match& OpenAutoBattle(platform::Engine& engine, uint64_t seed) {
     platform::Random::Seed(seed);
     auto& s = core::SaveStore::Instance();
-    s.ResetToDefaults();
-    s.SetInt("Training", 10);
-    s.SetInt("LastTimeScale", 1);
-    s.SetInt("AttackedEnemyLvl", 4);
-    const std::array<std::array<int, 2>, 3> player{{{1, 10}, {4, 8}, {6, 6}}};
-    const std::array<std::array<int, 2>, 3> enemy{{{5, 8}, {7, 6}, {2, 8}}};
-    for (int n = 1; n <= 3; ++n) {
-        const auto i = static_cast<size_t>(n - 1);
-        s.SetInt("Slot_" + std::to_string(n) + "_Id", player[i][0]);
-        s.SetInt("Slot_" + std::to_string(n) + "_quant", player[i][1]);
-        s.SetInt("Enemy_Slot_" + std::to_string(n) + "_id", enemy[i][0]);
-        s.SetInt("Enemy_Slot_" + std::to_string(n) + "_quant", enemy[i][1]);
-    }
+    bench::WriteBenchArmies(s, 1);
     platform::Scene& scene = engine.OpenScene("matchScene", engine.ReadSceneFile("matchScene"));
     for (int i = 0; i < static_cast<int>(1.3f / kFrame); ++i) engine.Frame(kFrame);
     auto& match = *scene.FindComponent<battle::Match>();

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "BenchArmies.h"
 #include "battle/Match.h"
 #include "core/Catalogues.h"
 #include "core/SaveStore.h"
@@ -268,19 +269,7 @@ void BM_SavesOfOneBattle(benchmark::State& state) {
         state.PauseTiming();
         platform::Random::Seed(++seed);
         s.SetFileCalls(nullptr);
-        s.ResetToDefaults();
-        s.SetInt("Training", 10);
-        s.SetInt("LastTimeScale", 3);
-        s.SetInt("AttackedEnemyLvl", 4);
-        const std::array<std::array<int, 2>, 3> player{{{1, 10}, {4, 8}, {6, 6}}};
-        const std::array<std::array<int, 2>, 3> enemy{{{5, 8}, {7, 6}, {2, 8}}};
-        for (int n = 1; n <= 3; ++n) {
-            const auto i = static_cast<size_t>(n - 1);
-            s.SetInt("Slot_" + std::to_string(n) + "_Id", player[i][0]);
-            s.SetInt("Slot_" + std::to_string(n) + "_quant", player[i][1]);
-            s.SetInt("Enemy_Slot_" + std::to_string(n) + "_id", enemy[i][0]);
-            s.SetInt("Enemy_Slot_" + std::to_string(n) + "_quant", enemy[i][1]);
-        }
+        bench::WriteBenchArmies(s, 3);
         s.Save();
         s.SetFileCalls(&files);
         state.ResumeTiming();
