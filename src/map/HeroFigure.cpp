@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/Config.h"
 #include "platform/Engine.h"
 #include "platform/Sprite.h"
 
@@ -22,25 +23,21 @@ HeroFigure::Look DefaultLook() {
 
 }  // namespace
 
-void HeroFigure::Configure(const nlohmann::json& entry) {
-    height = entry.value("height", height);
-    order = entry.value("order", order);
-    look = entry.value("look", look);
-    if (entry.contains("looks")) {
-        looks.clear();
-        for (const auto& l : entry.at("looks")) {
-            Look k = DefaultLook();
-            auto read = [&](const char* key, Color& out) {
-                if (l.contains(key)) out = Color::FromHex(l.at(key).get<std::string>());
-            };
-            read("tunic", k.tunic);
-            read("cape", k.cape);
-            read("hair", k.hair);
-            read("skin", k.skin);
-            read("boots", k.boots);
-            looks.push_back(k);
-        }
-    }
+void HeroFigure::ReadConfig(const platform::Config& config) {
+    config.Read("height", height);
+    config.Read("order", order);
+    config.Read("look", look);
+    std::vector<Look> read;
+    const bool given = config.ReadEach("looks", [&read](const platform::Config& l) {
+        Look k = DefaultLook();
+        l.Read("tunic", k.tunic);
+        l.Read("cape", k.cape);
+        l.Read("hair", k.hair);
+        l.Read("skin", k.skin);
+        l.Read("boots", k.boots);
+        read.push_back(k);
+    });
+    if (given) looks = std::move(read);
 }
 
 HeroFigure::Part HeroFigure::Make(const char* name, int shape, Color color, bool outlined) {

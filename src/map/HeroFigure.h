@@ -22,7 +22,7 @@ class HeroFigure : public platform::Component {
 public:
     enum class Facing { Down, Up, Side };
 
-    void Configure(const nlohmann::json& entry) override;
+    void ReadConfig(const platform::Config& config) override;
     void Awake() override;
     void LateUpdate() override;
 

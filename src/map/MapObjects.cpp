@@ -8,6 +8,7 @@
 #include "core/SaveStore.h"
 #include "core/StoreKeys.h"
 #include "map/OnMapManager.h"
+#include "platform/Config.h"
 #include "platform/Engine.h"
 #include "platform/Random.h"
 #include "platform/Scene.h"
@@ -18,13 +19,6 @@ namespace map {
 
 namespace {
 
-platform::Vec2 ReadPoint(const nlohmann::json& j, platform::Vec2 fallback) {
-    if (j.is_array() && j.size() >= 2 && j[0].is_number() && j[1].is_number())
-        return {j[0].get<float>(), j[1].get<float>()};
-    if (j.is_object() && j.contains("x") && j.contains("y")) return {j.at("x").get<float>(), j.at("y").get<float>()};
-    return fallback;
-}
-
 double Clock() {
     auto* m = OnMapManager::Current();
     return m ? m->CurTime() : 0.0;
@@ -34,9 +28,9 @@ double Clock() {
 
 // ---------------------------------------------------------------- zone gate
 
-void NextZone::Configure(const nlohmann::json& entry) {
-    if (entry.contains("NextPosition")) NextPosition = ReadPoint(entry.at("NextPosition"), NextPosition);
-    nextZone = entry.value("nextZone", nextZone);
+void NextZone::ReadConfig(const platform::Config& config) {
+    config.Read("NextPosition", NextPosition);
+    config.Read("nextZone", nextZone);
 }
 
 // ---------------------------------------------------------------- herb
@@ -67,10 +61,10 @@ void HerbSc::LateUpdate() {
 
 // ---------------------------------------------------------------- chest
 
-void ChestOnMap::Configure(const nlohmann::json& entry) {
-    ChestRarity = entry.value("ChestRarity", ChestRarity);
-    GuideChest = entry.value("GuideChest", GuideChest);
-    NextSpawnTime = entry.value("NextSpawnTime", NextSpawnTime);
+void ChestOnMap::ReadConfig(const platform::Config& config) {
+    config.Read("ChestRarity", ChestRarity);
+    config.Read("GuideChest", GuideChest);
+    config.Read("NextSpawnTime", NextSpawnTime);
 }
 
 void ChestOnMap::Awake() { RegisterOperation("OpenChest", [this] { OpenChest(); }); }
@@ -108,12 +102,13 @@ void ChestOnMap::OpenChest() {
 
 namespace {
 
-void ReadSlots(const nlohmann::json& entry, const char* key, int (&out)[4]) {
-    if (!entry.contains(key)) return;
-    const auto& a = entry.at(key);
-    if (!a.is_array()) return;
-    for (size_t k = 1; k < 4 && k < a.size(); ++k)
-        if (a[k].is_number_integer()) out[k] = a[k].get<int>();
+// Slots 1 to 3 of a band's list (slot 0 is unused): [0, a, b, c]; a shorter list keeps the rest.
+void ReadSlots(const platform::Config& config, const char* key, int (&out)[4]) {
+    std::vector<int> slots;
+    if (!config.Has(key)) return;
+    config.Read(key, slots);
+    if (slots.size() > 4) config.Fail(key, "expected at most 4 numbers (slot 0 unused, then slots 1 to 3)");
+    for (size_t k = 1; k < slots.size(); ++k) out[k] = slots[k];
 }
 
 const core::ClassData& ClassOf(int id) { return core::Catalogues::Get().Class(id); }
@@ -125,25 +120,25 @@ std::string TokenOf(int id) {
 
 }  // namespace
 
-void EnemyOnMap::Configure(const nlohmann::json& entry) {
-    if (entry.contains("RangeLvl")) {
-        const auto& r = entry.at("RangeLvl");
-        if (r.is_array() && r.size() >= 2) {
-            RangeLvl[0] = r[0].get<int>();
-            RangeLvl[1] = r[1].get<int>();
-        }
+void EnemyOnMap::ReadConfig(const platform::Config& config) {
+    if (config.Has("RangeLvl")) {
+        std::vector<int> range;
+        config.Read("RangeLvl", range);
+        if (range.size() != 2) config.Fail("RangeLvl", "expected [lowest, highest]");
+        RangeLvl[0] = range[0];
+        RangeLvl[1] = range[1];
     }
     if (RangeLvl[0] < 1) RangeLvl[0] = 1;
     if (RangeLvl[1] < RangeLvl[0]) RangeLvl[1] = RangeLvl[0];
-    traningOrc = entry.value("traningOrc", traningOrc);
-    Facing = entry.value("Facing", Facing);
+    config.Read("traningOrc", traningOrc);
+    config.Read("Facing", Facing);
     if (traningOrc) {
         // The course's orcs: two scouts unless the scene says otherwise.
         CaseNum[1] = 1, CaseNum[2] = 0, CaseNum[3] = 0;
         QuantityInCase[1] = 2, QuantityInCase[2] = 0, QuantityInCase[3] = 0;
     }
-    ReadSlots(entry, "CaseNum", CaseNum);
-    ReadSlots(entry, "QuantityInCase", QuantityInCase);
+    ReadSlots(config, "CaseNum", CaseNum);
+    ReadSlots(config, "QuantityInCase", QuantityInCase);
 }
 
 void EnemyOnMap::Awake() {

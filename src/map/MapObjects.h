@@ -10,7 +10,7 @@ namespace map {
 /// Scene or map object: {"type": "NextZone", "NextPosition": [x, y], "nextZone": 2}.
 class NextZone : public platform::Component {
 public:
-    void Configure(const nlohmann::json& entry) override;
+    void ReadConfig(const platform::Config& config) override;
 
     /// Where the hero stands in the next zone (world units).
     platform::Vec2 NextPosition;
@@ -46,7 +46,7 @@ private:
 /// "NextSpawnTime": 0}.
 class ChestOnMap : public platform::Component {
 public:
-    void Configure(const nlohmann::json& entry) override;
+    void ReadConfig(const platform::Config& config) override;
     void Awake() override;
     void Update() override;
 
@@ -74,7 +74,7 @@ private:
 /// band keeps its configured army; every other band rolls its own.
 class EnemyOnMap : public platform::Component {
 public:
-    void Configure(const nlohmann::json& entry) override;
+    void ReadConfig(const platform::Config& config) override;
     void Awake() override;
     void Start() override;
     void OnEnable() override;

@@ -23,6 +23,7 @@
 #include "platform/Body.h"
 #include "platform/Camera.h"
 #include "platform/CloudSave.h"
+#include "platform/Config.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
@@ -38,18 +39,6 @@ using platform::ui::Widget;
 namespace {
 
 core::SaveStore& Store() { return core::SaveStore::Instance(); }
-
-Vec2 ReadPair(const nlohmann::json& j, Vec2 fallback) {
-    if (j.is_array() && j.size() >= 2) return {j[0].get<float>(), j[1].get<float>()};
-    return fallback;
-}
-
-std::vector<std::string> ReadNames(const nlohmann::json& j) {
-    std::vector<std::string> out;
-    if (j.is_array())
-        for (const auto& v : j) out.push_back(v.is_string() ? v.get<std::string>() : "");
-    return out;
-}
 
 /// The six windows of the town, opened by the prompts' buttons.
 const char* const kTownOpeners[][2] = {
@@ -85,36 +74,31 @@ OnMapManager* OnMapManager::Current() {
 
 // ---------------------------------------------------------------- set-up
 
-void OnMapManager::Configure(const nlohmann::json& entry) {
-    EnemysSpawnTime = entry.value("EnemysSpawnTime", EnemysSpawnTime);
-    ChestsSpawnTime = entry.value("ChestsSpawnTime", ChestsSpawnTime);
-    QuestSpawnTime = entry.value("QuestSpawnTime", QuestSpawnTime);
-    FullCoolDownReturn = entry.value("FullCoolDownReturn", FullCoolDownReturn);
-    if (entry.contains("TownDot")) TownDot = ReadPair(entry.at("TownDot"), TownDot);
-    if (entry.contains("CameraLimitX")) CameraLimitX = ReadPair(entry.at("CameraLimitX"), CameraLimitX);
-    if (entry.contains("CameraLimitY")) CameraLimitY = ReadPair(entry.at("CameraLimitY"), CameraLimitY);
-    if (entry.contains("PlayerSprites")) PlayerSprites = ReadNames(entry.at("PlayerSprites"));
-    if (entry.contains("Zones")) Zones = ReadNames(entry.at("Zones"));
-    if (entry.contains("ZoneNames")) ZoneNames = ReadNames(entry.at("ZoneNames"));
-    if (entry.contains("AvailableEnemyClasses")) AvailableEnemyClasses = entry.at("AvailableEnemyClasses").get<std::vector<int>>();
-    if (entry.contains("PawnsIdOnSale")) PawnsIdOnSale = entry.at("PawnsIdOnSale").get<std::vector<int>>();
-    if (entry.contains("color")) {
-        color.clear();
-        for (const auto& c : entry.at("color")) color.push_back(platform::ui::Color::FromHex(c.get<std::string>()));
-    }
+void OnMapManager::ReadConfig(const platform::Config& config) {
+    config.Read("EnemysSpawnTime", EnemysSpawnTime);
+    config.Read("ChestsSpawnTime", ChestsSpawnTime);
+    config.Read("QuestSpawnTime", QuestSpawnTime);
+    config.Read("FullCoolDownReturn", FullCoolDownReturn);
+    config.Read("TownDot", TownDot);
+    config.Read("CameraLimitX", CameraLimitX);
+    config.Read("CameraLimitY", CameraLimitY);
+    config.Read("PlayerSprites", PlayerSprites);
+    config.Read("Zones", Zones);
+    config.Read("ZoneNames", ZoneNames);
+    config.Read("AvailableEnemyClasses", AvailableEnemyClasses);
+    config.Read("PawnsIdOnSale", PawnsIdOnSale);
+    config.Read("color", color);
     for (const auto& [opener, window] : kTownOpeners) windows_[opener] = WindowOpener{window, "", "", ""};
-    if (entry.contains("windows"))
-        for (const auto& [opener, w] : entry.at("windows").items()) {
-            WindowOpener o;
-            o.window = w.value("window", opener.rfind("Show", 0) == 0 ? opener.substr(4) : opener);
-            o.before = w.value("before", "");
-            o.after = w.value("after", "");
-            o.onClose = w.value("onClose", "");
-            windows_[opener] = o;
-        }
-    if (entry.contains("widgets"))
-        for (const auto& [field, path] : entry.at("widgets").items())
-            if (path.is_string()) widgetNames_[field] = path.get<std::string>();
+    config.ReadEach("windows", [this](const std::string& opener, const platform::Config& w) {
+        WindowOpener o;
+        o.window = opener.rfind("Show", 0) == 0 ? opener.substr(4) : opener;
+        w.Read("window", o.window);
+        w.Read("before", o.before);
+        w.Read("after", o.after);
+        w.Read("onClose", o.onClose);
+        windows_[opener] = o;
+    });
+    config.Read("widgets", widgetNames_);
 }
 
 void OnMapManager::Awake() {
@@ -562,6 +546,7 @@ void OnMapManager::OnApplicationPause(bool) {
     SignIn();
     Store().Save();
     SaveAll();
+    Store().WaitForWrites();  // the app may not come back: the save is on disk before it sleeps
     PauseOn();
 }
 

@@ -43,7 +43,7 @@ struct WindowOpener {
 /// A scene object named "TownDot" (from the world map) takes the place of the configured point.
 class OnMapManager : public platform::Component {
 public:
-    void Configure(const nlohmann::json& entry) override;
+    void ReadConfig(const platform::Config& config) override;
     void Awake() override;
     void Start() override;
     void Update() override;

@@ -10,6 +10,7 @@
 #include "map/OnMapManager.h"
 #include "platform/Body.h"
 #include "platform/Camera.h"
+#include "platform/Config.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
@@ -103,17 +104,22 @@ int PlaceOfTag(const std::string& tag) {
 
 // ---------------------------------------------------------------- set-up
 
-void PlayerControllerMap::Configure(const nlohmann::json& entry) {
-    speed = entry.value("speed", speed);
-    physicController = entry.value("physicController", physicController);
-    joystick = entry.value("joystick", joystick);
-    promptSpot = entry.value("promptSpot", promptSpot);
-    promptLift = entry.value("promptLift", promptLift);
-    promptLiftBuilding = entry.value("promptLiftBuilding", promptLift);
-    Maxlvl = std::max(2, entry.value("Maxlvl", Maxlvl));
-    if (entry.contains("colorConroller")) {
-        const auto& c = entry.at("colorConroller");
-        for (size_t i = 0; i < 4 && i < c.size(); ++i) colorConroller[i] = c[i].get<std::string>();
+void PlayerControllerMap::ReadConfig(const platform::Config& config) {
+    config.Read("speed", speed);
+    config.Read("physicController", physicController);
+    config.Read("joystick", joystick);
+    config.Read("promptSpot", promptSpot);
+    config.Read("promptLift", promptLift);
+    // The buildings' prompts stand as high as the others unless the scene says otherwise.
+    promptLiftBuilding = promptLift;
+    config.Read("promptLiftBuilding", promptLiftBuilding);
+    config.Read("Maxlvl", Maxlvl);
+    Maxlvl = std::max(2, Maxlvl);
+    if (config.Has("colorConroller")) {
+        std::vector<std::string> arrows;
+        config.Read("colorConroller", arrows);
+        if (arrows.size() > colorConroller.size()) config.Fail("colorConroller", "expected the four arrows: up, right, down, left");
+        std::copy(arrows.begin(), arrows.end(), colorConroller.begin());
     }
 }
 

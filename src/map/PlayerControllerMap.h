@@ -46,7 +46,7 @@ int PlaceOfTag(const std::string& tag);
 /// HeroFigure below it.
 class PlayerControllerMap : public platform::Component {
 public:
-    void Configure(const nlohmann::json& entry) override;
+    void ReadConfig(const platform::Config& config) override;
     void Awake() override;
     void Start() override;
     void Update() override;

@@ -1,5 +1,8 @@
 #include "platform/Body.h"
 
+#include <nlohmann/json.hpp>
+
+#include "platform/Config.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
 
@@ -11,18 +14,14 @@ namespace {
 /// the game rather than by the physics.
 constexpr float kMovedTolerance = 1e-4f;
 
-Vec2 ReadVec2(const nlohmann::json& j, Vec2 fallback) {
-    if (j.is_array() && j.size() >= 2) return {j[0].get<float>(), j[1].get<float>()};
-    return fallback;
-}
-
 }  // namespace
 
 RPG_REGISTER_COMPONENT(Body)
 
-void Body::Configure(const nlohmann::json& j) {
-    if (j.contains("kind")) {
-        const std::string kind = j.at("kind").get<std::string>();
+void Body::ReadConfig(const Config& c) {
+    if (c.Has("kind")) {
+        std::string kind;
+        c.Read("kind", kind);
         if (kind == "dynamic")
             def.kind = BodyDef::Kind::Dynamic;
         else if (kind == "static")
@@ -30,31 +29,45 @@ void Body::Configure(const nlohmann::json& j) {
         else if (kind == "kinematic")
             def.kind = BodyDef::Kind::Kinematic;
         else
-            Log::Write("Body: unknown kind \"" + kind + "\", keeping the default");
+            c.Fail("kind", "expected \"dynamic\", \"static\" or \"kinematic\", got \"" + kind + "\"");
     }
-    if (j.contains("shape")) {
-        const std::string s = j.at("shape").get<std::string>();
-        if (s == "circle" || s == "box" || s == "edges" || s == "polygon")
-            shape = s;
-        else
-            Log::Write("Body: unknown shape \"" + s + "\", keeping \"" + shape + "\"");
+    c.Read("shape", shape);
+    if (shape != "circle" && shape != "box" && shape != "edges" && shape != "polygon")
+        c.Fail("shape", "expected \"circle\", \"box\", \"edges\" or \"polygon\", got \"" + shape + "\"");
+    c.Read("radius", radius_);
+    c.Read("size", size);
+    if (c.Has("points")) {
+        const nlohmann::json& list = c.Json("points");
+        if (!list.is_array()) c.Fail("points", "expected a list of [x, y]");
+        std::vector<Vec2> read;
+        for (const auto& p : list) {
+            if (!p.is_array() || p.size() != 2 || !p[0].is_number() || !p[1].is_number())
+                c.Fail("points", "expected [x, y] points, got " + p.dump());
+            read.push_back({p[0].get<float>(), p[1].get<float>()});
+        }
+        points = std::move(read);
     }
-    radius_ = j.value("radius", radius_);
-    if (j.contains("size")) size = ReadVec2(j.at("size"), size);
-    if (j.contains("points")) {
-        points.clear();
-        for (const auto& p : j.at("points")) points.push_back(ReadVec2(p, {}));
-    }
-    def.mass = j.value("mass", def.mass);
-    def.linearDrag = j.value("drag", def.linearDrag);
-    def.restitution = j.value("restitution", def.restitution);
-    def.friction = j.value("friction", def.friction);
-    def.bullet = j.value("bullet", def.bullet);
-    def.fixedRotation = j.value("fixedRotation", def.fixedRotation);
-    sensor = j.value("sensor", sensor);
-    if (j.contains("trigger")) {
-        const auto& t = j.at("trigger");
-        triggerRadius = t.is_object() ? t.value("radius", 0.f) : t.get<float>();
+    c.Read("mass", def.mass);
+    c.Read("drag", def.linearDrag);
+    c.Read("restitution", def.restitution);
+    c.Read("friction", def.friction);
+    c.Read("bullet", def.bullet);
+    c.Read("fixedRotation", def.fixedRotation);
+    c.Read("sensor", sensor);
+    // The extra trigger circle: a radius, or {"radius": r}.
+    if (c.Has("trigger")) {
+        const nlohmann::json& t = c.Json("trigger");
+        if (t.is_object()) {
+            Config inner(t);
+            try {
+                inner.Read("radius", triggerRadius);
+                for (const auto& k : inner.Unread()) inner.Fail(k, "unknown");
+            } catch (const std::runtime_error& e) {
+                c.Fail("trigger", e.what());
+            }
+        } else {
+            c.Read("trigger", triggerRadius);
+        }
     }
 }
 

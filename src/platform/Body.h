@@ -17,7 +17,7 @@ namespace platform {
 /// disabled, and writes its position back to the object after every physics step.
 class Body : public Component {
 public:
-    void Configure(const nlohmann::json& j) override;
+    void ReadConfig(const Config& config) override;
     void Awake() override;
     void OnEnable() override;
     void OnDisable() override;

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include <nlohmann/json.hpp>
+
+#include "platform/Config.h"
 #include "platform/Scene.h"
 #include "platform/Sprite.h"
 
@@ -62,21 +65,20 @@ Camera* Camera::Main(const Scene& scene) {
     return first;
 }
 
-void Camera::Configure(const nlohmann::json& desc) {
-    ConfigReader r(desc, {"size", "aspect", "viewport", "main", "background"});
-    r.Read("size", size);
-    if (size <= 0) r.Fail("size", "expected a size > 0");
-    r.Read("aspect", aspect);
-    if (aspect < 0) r.Fail("aspect", "expected an aspect >= 0 (0 = from the viewport)");
-    if (r.Has("viewport")) {
-        const auto& v = desc.at("viewport");
+void Camera::ReadConfig(const Config& c) {
+    c.Read("size", size);
+    if (size <= 0) c.Fail("size", "expected a size > 0");
+    c.Read("aspect", aspect);
+    if (aspect < 0) c.Fail("aspect", "expected an aspect >= 0 (0 = from the viewport)");
+    if (c.Has("viewport")) {
+        const auto& v = c.Json("viewport");
         bool ok = v.is_array() && v.size() == 4 && std::all_of(v.begin(), v.end(), [](const auto& e) { return e.is_number(); });
-        if (!ok) r.Fail("viewport", "expected [x, y, w, h], got " + v.dump());
+        if (!ok) c.Fail("viewport", "expected [x, y, w, h], got " + v.dump());
         viewport = {v[0].get<float>(), v[1].get<float>(), v[2].get<float>(), v[3].get<float>()};
-        if (!(viewport.w > 0 && viewport.h > 0)) r.Fail("viewport", "expected a width and height > 0");
+        if (!(viewport.w > 0 && viewport.h > 0)) c.Fail("viewport", "expected a width and height > 0");
     }
-    r.Read("main", main);
-    r.Read("background", background);
+    c.Read("main", main);
+    c.Read("background", background);
 }
 
 

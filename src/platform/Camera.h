@@ -52,7 +52,7 @@ public:
     /// one, else nullptr.
     static Camera* Main(const Scene& scene);
 
-    void Configure(const nlohmann::json& desc) override;
+    void ReadConfig(const Config& config) override;
 };
 
 }  // namespace platform

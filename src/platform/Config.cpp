@@ -1,5 +1,6 @@
 #include "platform/Config.h"
 
+#include <cctype>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -126,6 +127,80 @@ void Config::Read(const std::string& key, std::vector<std::string>& out) const {
         list.push_back(e.get<std::string>());
     }
     out = std::move(list);
+}
+
+namespace {
+bool ParseColor(const std::string& s, Color& out) {
+    // Color::FromHex answers white for what it cannot read; a typo must not turn white.
+    bool ok = (s.size() == 7 || s.size() == 9) && s[0] == '#';
+    for (size_t i = 1; ok && i < s.size(); ++i) ok = std::isxdigit(static_cast<unsigned char>(s[i])) != 0;
+    if (ok) out = Color::FromHex(s);
+    return ok;
+}
+}  // namespace
+
+void Config::Read(const std::string& key, Color& out) const {
+    const json* v = Find(key);
+    if (!v) return;
+    if (!v->is_string() || !ParseColor(v->get<std::string>(), out))
+        Fail(key, "expected a colour \"#RRGGBB\" or \"#RRGGBBAA\", got " + Shown(*v));
+}
+
+void Config::Read(const std::string& key, std::vector<Color>& out) const {
+    const json* v = Find(key);
+    if (!v) return;
+    if (!v->is_array()) Fail(key, "expected a list of colours, got " + Shown(*v));
+    std::vector<Color> list;
+    for (const json& e : *v) {
+        Color c;
+        if (!e.is_string() || !ParseColor(e.get<std::string>(), c))
+            Fail(key, "expected colours \"#RRGGBB\" or \"#RRGGBBAA\", got " + Shown(e) + " in it");
+        list.push_back(c);
+    }
+    out = std::move(list);
+}
+
+void Config::Read(const std::string& key, std::map<std::string, std::string>& out) const {
+    const json* v = Find(key);
+    if (!v) return;
+    if (!v->is_object()) Fail(key, "expected {\"name\": \"text\"}, got " + Shown(*v));
+    std::map<std::string, std::string> named;
+    for (auto it = v->begin(); it != v->end(); ++it) {
+        if (!it->is_string()) Fail(key, "expected a text for \"" + it.key() + "\", got " + Shown(*it));
+        named[it.key()] = it->get<std::string>();
+    }
+    out = std::move(named);
+}
+
+namespace {
+// One entry of a list, read strictly; its faults become faults of the list's key.
+void ReadEntry(const Config& outer, const std::string& key, const json& e, const std::function<void(const Config&)>& each) {
+    if (!e.is_object()) outer.Fail(key, "expected entries {...}, got " + Shown(e) + " in it");
+    try {
+        Config inner(e);
+        each(inner);
+        for (const auto& k : inner.Unread()) inner.Fail(k, "unknown");
+    } catch (const std::runtime_error& err) {
+        outer.Fail(key, err.what());
+    }
+}
+}  // namespace
+
+bool Config::ReadEach(const std::string& key, const std::function<void(const Config&)>& each) const {
+    const json* v = Find(key);
+    if (!v) return false;
+    if (!v->is_array()) Fail(key, "expected a list [{...}, ...], got " + Shown(*v));
+    for (const json& e : *v) ReadEntry(*this, key, e, each);
+    return true;
+}
+
+bool Config::ReadEach(const std::string& key, const std::function<void(const std::string&, const Config&)>& each) const {
+    const json* v = Find(key);
+    if (!v) return false;
+    if (!v->is_object()) Fail(key, "expected {\"name\": {...}, ...}, got " + Shown(*v));
+    for (auto it = v->begin(); it != v->end(); ++it)
+        ReadEntry(*this, key, *it, [&](const Config& inner) { each(it.key(), inner); });
+    return true;
 }
 
 void Config::ReadTemplate(const std::string& key, std::string& out) const {

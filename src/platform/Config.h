@@ -16,6 +16,8 @@
 //
 // The keys "type" and "enabled" belong to the scene, and "widgets" to the component's widget
 // table (see platform/ui/Binding.h); components never read them.
+#include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -23,6 +25,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "platform/Color.h"
 #include "platform/Physics.h"
 
 namespace platform {
@@ -43,6 +46,16 @@ public:
     void Read(const std::string& key, std::vector<int>& out) const;
     void Read(const std::string& key, std::vector<float>& out) const;
     void Read(const std::string& key, std::vector<std::string>& out) const;
+    void Read(const std::string& key, Color& out) const;  ///< "#RRGGBB" or "#RRGGBBAA"
+    void Read(const std::string& key, std::vector<Color>& out) const;
+    /// {"name": "text", ...}
+    void Read(const std::string& key, std::map<std::string, std::string>& out) const;
+
+    /// Reads a list of entries ([{...}, ...]) each through its own checked reader; a fault inside
+    /// one (an unknown key in it too) is reported as a fault of `key`. False when it is absent.
+    bool ReadEach(const std::string& key, const std::function<void(const Config&)>& each) const;
+    /// The same for named entries ({"name": {...}, ...}).
+    bool ReadEach(const std::string& key, const std::function<void(const std::string&, const Config&)>& each) const;
 
     /// A text naming an object template (a widget template) of the scene: the scene reports one
     /// that it does not have.

@@ -20,12 +20,6 @@ Vec2 Vec2::Normalized() const {
 
 Scene& Component::scene() const { return object_->scene(); }
 
-void Component::ReadConfig(const Config& config) {
-    // Unchecked: the component reads the entry as it likes.
-    for (auto it = config.entry().begin(); it != config.entry().end(); ++it) config.Consume(it.key());
-    Configure(config.entry());
-}
-
 void Component::SetEnabled(bool on) {
     if (enabled_ == on) return;
     enabled_ = on;

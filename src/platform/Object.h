@@ -70,11 +70,8 @@ public:
     virtual void OnApplicationQuit() {}
     /// Reads the values configured with the scene for this component (before Awake) through a
     /// checked reader: every key of the entry that is not read is an error of the scene file
-    /// (see platform/Config.h). Components written before the reader override Configure below
-    /// instead, and their keys go unchecked.
-    virtual void ReadConfig(const Config& config);
-    /// The older, unchecked way to read the configuration: the whole entry as JSON.
-    virtual void Configure(const nlohmann::json&) {}
+    /// (see platform/Config.h). A component that reads nothing takes no keys.
+    virtual void ReadConfig(const Config&) {}
     /// The widgets the component uses, filled before Awake (see platform/ui/Binding.h); null
     /// for a component that uses none.
     virtual const ui::WidgetTable* widgetTable() const { return nullptr; }

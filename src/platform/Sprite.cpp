@@ -4,75 +4,9 @@
 #include <set>
 #include <stdexcept>
 
+#include "platform/Config.h"
+
 namespace platform {
-
-// ---------------------------------------------------------------- ConfigReader
-
-ConfigReader::ConfigReader(const nlohmann::json& desc, std::initializer_list<const char*> keys) : desc_(desc) {
-    if (!desc.is_object()) throw std::runtime_error("expected a JSON object, got " + desc.dump());
-    std::set<std::string> known(keys.begin(), keys.end());
-    known.insert({"type", "comment", "enabled"});
-    for (const auto& item : desc.items())
-        if (!known.count(item.key())) Fail(item.key().c_str(), "unknown key");
-}
-
-void ConfigReader::Fail(const char* key, const std::string& what) const {
-    throw std::runtime_error(std::string("key '") + key + "': " + what);
-}
-
-void ConfigReader::Read(const char* key, float& out) const {
-    if (!Has(key)) return;
-    const auto& v = desc_.at(key);
-    if (!v.is_number()) Fail(key, "expected a number, got " + v.dump());
-    float f = v.get<float>();
-    if (!std::isfinite(f)) Fail(key, "expected a finite number");
-    out = f;
-}
-
-void ConfigReader::Read(const char* key, int& out) const {
-    if (!Has(key)) return;
-    const auto& v = desc_.at(key);
-    if (!v.is_number_integer()) Fail(key, "expected a whole number, got " + v.dump());
-    int64_t i = v.get<int64_t>();
-    if (i < -1000000000LL || i > 1000000000LL) Fail(key, "out of range");
-    out = static_cast<int>(i);
-}
-
-void ConfigReader::Read(const char* key, bool& out) const {
-    if (!Has(key)) return;
-    const auto& v = desc_.at(key);
-    if (!v.is_boolean()) Fail(key, "expected true or false, got " + v.dump());
-    out = v.get<bool>();
-}
-
-void ConfigReader::Read(const char* key, std::string& out) const {
-    if (!Has(key)) return;
-    const auto& v = desc_.at(key);
-    if (!v.is_string()) Fail(key, "expected a string, got " + v.dump());
-    out = v.get<std::string>();
-}
-
-void ConfigReader::Read(const char* key, Vec2& out) const {
-    if (!Has(key)) return;
-    const auto& v = desc_.at(key);
-    if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number())
-        Fail(key, "expected [x, y], got " + v.dump());
-    Vec2 r{v[0].get<float>(), v[1].get<float>()};
-    if (!std::isfinite(r.x) || !std::isfinite(r.y)) Fail(key, "expected finite numbers");
-    out = r;
-}
-
-void ConfigReader::Read(const char* key, ui::Color& out) const {
-    if (!Has(key)) return;
-    std::string s;
-    Read(key, s);
-    // FromHex falls back to white; a typo in a scene file should not silently turn white.
-    auto isHex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
-    bool ok = (s.size() == 7 || s.size() == 9) && s[0] == '#';
-    for (size_t i = 1; ok && i < s.size(); ++i) ok = isHex(s[i]);
-    if (!ok) Fail(key, "expected \"#RRGGBB\" or \"#RRGGBBAA\", got \"" + s + "\"");
-    out = ui::Color::FromHex(s);
-}
 
 // ---------------------------------------------------------------- Sprite
 
@@ -89,32 +23,30 @@ Vec2 Sprite::WorldSize() const {
     return {size.x * s, size.y * s};
 }
 
-void Sprite::Configure(const nlohmann::json& desc) {
-    ConfigReader r(desc, {"picture", "shape", "color", "size", "order", "flipX", "visible", "outline", "outlineWidth",
-                          "radius", "thickness", "emblem", "emblemPicture", "emblemColor"});
-    r.Read("picture", picture);
-    if (r.Has("shape")) {
+void Sprite::ReadConfig(const Config& c) {
+    c.Read("picture", picture);
+    if (c.Has("shape")) {
         std::string s;
-        r.Read("shape", s);
+        c.Read("shape", s);
         try {
             shape = ParseShape(s);
         } catch (const std::invalid_argument& e) {
-            r.Fail("shape", e.what());
+            c.Fail("shape", e.what());
         }
     }
-    r.Read("color", color);
-    r.Read("size", size);
-    if (size.x < 0 || size.y < 0) r.Fail("size", "expected sizes >= 0");
-    r.Read("order", order);
-    r.Read("flipX", flipX);
-    r.Read("visible", visible);
-    r.Read("outline", outline);
-    r.Read("outlineWidth", outlineWidth);
-    r.Read("radius", radius);
-    r.Read("thickness", thickness);
-    r.Read("emblem", emblem);
-    r.Read("emblemPicture", emblemPicture);
-    r.Read("emblemColor", emblemColor);
+    c.Read("color", color);
+    c.Read("size", size);
+    if (size.x < 0 || size.y < 0) c.Fail("size", "expected sizes >= 0");
+    c.Read("order", order);
+    c.Read("flipX", flipX);
+    c.Read("visible", visible);
+    c.Read("outline", outline);
+    c.Read("outlineWidth", outlineWidth);
+    c.Read("radius", radius);
+    c.Read("thickness", thickness);
+    c.Read("emblem", emblem);
+    c.Read("emblemPicture", emblemPicture);
+    c.Read("emblemColor", emblemColor);
 }
 
 
@@ -162,18 +94,17 @@ std::vector<std::vector<Vec2>> Line::Pieces() const {
     return out;
 }
 
-void Line::Configure(const nlohmann::json& desc) {
-    ConfigReader r(desc, {"width", "color", "order", "dashed", "dash", "gap", "visible"});
-    r.Read("width", width);
-    r.Read("color", color);
-    r.Read("order", order);
-    r.Read("dashed", dashed);
-    r.Read("dash", dash);
-    r.Read("gap", gap);
-    r.Read("visible", visible);
-    if (width < 0) r.Fail("width", "expected a width >= 0");
-    if (dash <= 0) r.Fail("dash", "expected a dash length > 0");
-    if (gap < 0) r.Fail("gap", "expected a gap >= 0");
+void Line::ReadConfig(const Config& c) {
+    c.Read("width", width);
+    c.Read("color", color);
+    c.Read("order", order);
+    c.Read("dashed", dashed);
+    c.Read("dash", dash);
+    c.Read("gap", gap);
+    c.Read("visible", visible);
+    if (width < 0) c.Fail("width", "expected a width >= 0");
+    if (dash <= 0) c.Fail("dash", "expected a dash length > 0");
+    if (gap < 0) c.Fail("gap", "expected a gap >= 0");
 }
 
 

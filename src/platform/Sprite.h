@@ -1,34 +1,12 @@
 #pragma once
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/Object.h"
 #include "platform/ui/Widget.h"
 
 namespace platform {
-
-/// Reads the scene-file fields of a drawing component. Unknown keys and values of the wrong
-/// kind throw std::runtime_error naming the key, so typos in scene files show up on load.
-class ConfigReader {
-public:
-    ConfigReader(const nlohmann::json& desc, std::initializer_list<const char*> keys);
-    bool Has(const char* key) const { return desc_.contains(key); }
-    void Read(const char* key, float& out) const;
-    void Read(const char* key, int& out) const;
-    void Read(const char* key, bool& out) const;
-    void Read(const char* key, std::string& out) const;
-    void Read(const char* key, Vec2& out) const;
-    void Read(const char* key, ui::Color& out) const;
-    const nlohmann::json& desc() const { return desc_; }
-    [[noreturn]] void Fail(const char* key, const std::string& what) const;
-
-private:
-    const nlohmann::json& desc_;
-};
 
 /// A picture or a simple shape drawn at its object's world position, scale and rotation.
 ///
@@ -63,7 +41,7 @@ public:
     /// "circle", "rect", "roundrect" or "ring"; throws std::invalid_argument for anything else.
     static Shape ParseShape(const std::string& name);
 
-    void Configure(const nlohmann::json& desc) override;
+    void ReadConfig(const Config& config) override;
 };
 
 /// A polyline in world units, e.g. the aim line of a slingshot launch. The points are world
@@ -87,7 +65,7 @@ public:
     /// pattern runs on across corners.
     std::vector<std::vector<Vec2>> Pieces() const;
 
-    void Configure(const nlohmann::json& desc) override;
+    void ReadConfig(const Config& config) override;
 };
 
 }  // namespace platform

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include <nlohmann/json.hpp>
+
+#include "platform/Config.h"
 #include "platform/Log.h"
 #include "platform/Sprite.h"
 
@@ -235,38 +238,37 @@ bool TileLayer::SetTile(int col, int row, int id) {
     return true;
 }
 
-void TileLayer::Configure(const nlohmann::json& desc) {
-    ConfigReader r(desc, {"cellSize", "origin", "order", "visible", "width", "height", "tiles", "palette", "opacity"});
-    r.Read("cellSize", cellSize);
-    if (cellSize <= 0) r.Fail("cellSize", "expected a cell size > 0");
-    r.Read("origin", origin);
-    r.Read("order", order);
-    r.Read("visible", visible);
-    r.Read("opacity", opacity);
+void TileLayer::ReadConfig(const Config& c) {
+    c.Read("cellSize", cellSize);
+    if (cellSize <= 0) c.Fail("cellSize", "expected a cell size > 0");
+    c.Read("origin", origin);
+    c.Read("order", order);
+    c.Read("visible", visible);
+    c.Read("opacity", opacity);
     int w = 0, h = 0;
-    r.Read("width", w);
-    r.Read("height", h);
+    c.Read("width", w);
+    c.Read("height", h);
     if (w < 0 || h < 0 || (w > 0 && h > kMaxCells / w))
-        r.Fail("width", "expected a grid of at most " + std::to_string(kMaxCells) + " cells");
+        c.Fail("width", "expected a grid of at most " + std::to_string(kMaxCells) + " cells");
     std::vector<int> data;
-    if (r.Has("tiles")) {
-        const auto& t = desc.at("tiles");
-        if (!t.is_array()) r.Fail("tiles", "expected an array of tile ids");
+    if (c.Has("tiles")) {
+        const auto& t = c.Json("tiles");
+        if (!t.is_array()) c.Fail("tiles", "expected an array of tile ids");
         if (t.size() != static_cast<size_t>(w) * h)
-            r.Fail("tiles", "expected width*height = " + std::to_string(w * h) + " ids, got " + std::to_string(t.size()));
+            c.Fail("tiles", "expected width*height = " + std::to_string(w * h) + " ids, got " + std::to_string(t.size()));
         for (const auto& id : t) {
-            if (!id.is_number_integer()) r.Fail("tiles", "expected whole numbers, got " + id.dump());
+            if (!id.is_number_integer()) c.Fail("tiles", "expected whole numbers, got " + id.dump());
             data.push_back(id.get<int>());
         }
     }
     SetGrid(w, h, std::move(data));
-    if (r.Has("palette")) {
-        const auto& p = desc.at("palette");
-        if (!p.is_object()) r.Fail("palette", "expected {\"id\": \"picture or #colour\"}");
+    if (c.Has("palette")) {
+        const auto& p = c.Json("palette");
+        if (!p.is_object()) c.Fail("palette", "expected {\"id\": \"picture or #colour\"}");
         for (const auto& [k, v] : p.items()) {
             char* end = nullptr;
             long id = std::strtol(k.c_str(), &end, 10);
-            if (k.empty() || *end != '\0' || !v.is_string()) r.Fail("palette", "bad entry \"" + k + "\": " + v.dump());
+            if (k.empty() || *end != '\0' || !v.is_string()) c.Fail("palette", "bad entry \"" + k + "\": " + v.dump());
             palette[static_cast<int>(id)] = v.get<std::string>();
         }
     }

@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/Art.h"
 #include "platform/Object.h"
 
@@ -130,7 +128,7 @@ public:
     const TileLayer* drawnWith() const { return base_; }
     void OnDestroy() override;
 
-    void Configure(const nlohmann::json& desc) override;
+    void ReadConfig(const Config& config) override;
 
 private:
     /// Gives the chunks that show cell (col, row) new stamps.

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/Config.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
@@ -989,30 +990,25 @@ bool TiledProperties::Flag(const std::string& key, bool fallback) const {
     return it != values.end() && it->is_boolean() ? it->get<bool>() : fallback;
 }
 
-void TiledProperties::Configure(const json& desc) {
-    for (const auto& [k, v] : desc.items())
-        if (k != "type" && k != "values" && k != "enabled") throw std::runtime_error("key '" + k + "': unknown");
-    if (auto it = desc.find("values"); it != desc.end()) {
-        if (!it->is_object()) throw std::runtime_error("key 'values': expected {\"name\": value}");
-        values = *it;
-    }
+void TiledProperties::ReadConfig(const Config& c) {
+    if (!c.Has("values")) return;
+    if (!c.Json("values").is_object()) c.Fail("values", "expected {\"name\": value}");
+    values = c.Json("values");
 }
 
 RPG_REGISTER_COMPONENT(TiledProperties)
 
-void BoxColliders::Configure(const json& desc) {
-    for (const auto& [k, v] : desc.items())
-        if (k != "type" && k != "boxes" && k != "enabled") throw std::runtime_error("key '" + k + "': unknown");
+void BoxColliders::ReadConfig(const Config& c) {
     boxes.clear();
-    if (auto it = desc.find("boxes"); it != desc.end()) {
-        if (!it->is_array()) throw std::runtime_error("key 'boxes': expected [[x, y, w, h], ...]");
-        for (const auto& b : *it) {
-            if (!b.is_array() || b.size() != 4 || !std::all_of(b.begin(), b.end(), [](const json& v) { return v.is_number(); }))
-                throw std::runtime_error("key 'boxes': expected [x, y, w, h], got " + b.dump());
-            const Box box{{b[0].get<float>(), b[1].get<float>()}, {b[2].get<float>(), b[3].get<float>()}};
-            if (!(box.size.x > 0) || !(box.size.y > 0)) throw std::runtime_error("key 'boxes': a box needs a size above 0");
-            boxes.push_back(box);
-        }
+    if (!c.Has("boxes")) return;
+    const json& list = c.Json("boxes");
+    if (!list.is_array()) c.Fail("boxes", "expected [[x, y, w, h], ...]");
+    for (const auto& b : list) {
+        if (!b.is_array() || b.size() != 4 || !std::all_of(b.begin(), b.end(), [](const json& v) { return v.is_number(); }))
+            c.Fail("boxes", "expected [x, y, w, h], got " + b.dump());
+        const Box box{{b[0].get<float>(), b[1].get<float>()}, {b[2].get<float>(), b[3].get<float>()}};
+        if (!(box.size.x > 0) || !(box.size.y > 0)) c.Fail("boxes", "a box needs a size above 0");
+        boxes.push_back(box);
     }
 }
 
@@ -1061,29 +1057,17 @@ std::shared_ptr<const TiledMap> CachedMap(const std::string& path, float unitsPe
 }
 }  // namespace
 
-void TiledMapLoader::Configure(const json& desc) {
-    for (const auto& [k, v] : desc.items())
-        if (k != "type" && k != "enabled" && k != "file" && k != "unitsPerPixel" && k != "firstLayerOrder" && k != "colliderTag")
-            throw std::runtime_error("key '" + k + "': unknown");
-    if (!desc.contains("file") || !desc.at("file").is_string()) throw std::runtime_error("key 'file': expected the map file");
-    file = desc.at("file").get<std::string>();
+void TiledMapLoader::ReadConfig(const Config& c) {
+    if (!c.Has("file")) c.Fail("file", "expected the map file");
+    c.Read("file", file);
     const fs::path rel(file);
     if (file.empty() || rel.is_absolute() || file.find("..") != std::string::npos)
-        throw std::runtime_error("key 'file': expected a path inside the data folder, got \"" + file + "\"");
+        c.Fail("file", "expected a path inside the data folder, got \"" + file + "\"");
     float k = 1;
-    if (desc.contains("unitsPerPixel")) {
-        if (!desc.at("unitsPerPixel").is_number() || !(desc.at("unitsPerPixel").get<float>() > 0))
-            throw std::runtime_error("key 'unitsPerPixel': expected a number above 0");
-        k = desc.at("unitsPerPixel").get<float>();
-    }
-    if (desc.contains("firstLayerOrder")) {
-        if (!desc.at("firstLayerOrder").is_number_integer()) throw std::runtime_error("key 'firstLayerOrder': expected a whole number");
-        options.firstLayerOrder = desc.at("firstLayerOrder").get<int>();
-    }
-    if (desc.contains("colliderTag")) {
-        if (!desc.at("colliderTag").is_string()) throw std::runtime_error("key 'colliderTag': expected text");
-        options.colliderTag = desc.at("colliderTag").get<std::string>();
-    }
+    c.Read("unitsPerPixel", k);
+    if (!(k > 0)) c.Fail("unitsPerPixel", "expected a number above 0");
+    c.Read("firstLayerOrder", options.firstLayerOrder);
+    c.Read("colliderTag", options.colliderTag);
     map_ = CachedMap(DataDir() + "/" + file, k);
 }
 

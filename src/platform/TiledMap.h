@@ -212,7 +212,7 @@ public:
     double Number(const std::string& key, double fallback = 0) const;
     std::string Text(const std::string& key, const std::string& fallback = "") const;
     bool Flag(const std::string& key, bool fallback = false) const;
-    void Configure(const nlohmann::json& desc) override;
+    void ReadConfig(const Config& config) override;
 };
 
 /// Solid ground made of boxes on one static body (the solid cells of a map, merged).
@@ -226,7 +226,7 @@ public:
         Vec2 centre, size;
     };
     std::vector<Box> boxes;
-    void Configure(const nlohmann::json& desc) override;
+    void ReadConfig(const Config& config) override;
     void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
@@ -245,10 +245,10 @@ class TiledMapLoader : public Component {
 public:
     std::string file;
     TiledBuildOptions options;
-    /// The map as loaded (null before Configure).
+    /// The map as loaded (null before its configuration is read).
     const TiledMap* map() const { return map_.get(); }
 
-    void Configure(const nlohmann::json& desc) override;
+    void ReadConfig(const Config& config) override;
     void Awake() override;
 
 private:

@@ -253,6 +253,10 @@ TEST(Validator, EachMistakeInASceneIsCaughtOpeningItNamingFileAndKey) {
         {"broken_prefab", {"prefabs/spark.json: object \"Spark\", component TimedLife: key 'secs': unknown"}},
         {"missing_delayed_call",
          {"scenes/missing_delayed_call.json: object \"Bell\", component CallsLater: a delayed call of \"Rnig\""}},
+        // The world map's components too, down to an entry of a list.
+        {"misspelt_map_key",
+         {"scenes/misspelt_map_key.json: object \"Hero\", component PlayerControllerMap: key 'MaxLvl': unknown",
+          "object \"Hero/Figure\", component HeroFigure: key 'looks': key 'tunik': unknown"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <fstream>
 
+#include "platform/Config.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 
@@ -18,7 +19,7 @@ class Recorder : public Component {
 public:
     static inline std::vector<std::string>* journal = nullptr;
     std::string label = "r";
-    void Configure(const json& j) override { label = j.value("label", "r"); }
+    void ReadConfig(const Config& c) override { c.Read("label", label); }
     void Awake() override {
         Note("awake");
         RegisterOperation("Ping", [this] { Note("ping"); });

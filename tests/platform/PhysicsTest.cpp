@@ -3,8 +3,10 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "platform/Body.h"
+#include "platform/Config.h"
 #include "platform/Physics.h"
 #include "platform/Scene.h"
 
@@ -588,7 +590,7 @@ struct Stage {
         platform::Object& o = scene.CreateObject(name, parent);
         o.local().x = at.x;
         o.local().y = at.y;
-        o.AddComponent<platform::Body>().Configure(config);
+        o.AddComponent<platform::Body>().ReadConfig(platform::Config(config));
         o.AddComponent<Recorder>();
         return o;
     }
@@ -753,16 +755,11 @@ TEST(PhysicsBody, RegisteredAndConfiguredFromTheSceneFile) {
     auto made = platform::ComponentRegistry::Create("Body");
     auto* body = dynamic_cast<platform::Body*>(made.get());
     ASSERT_NE(body, nullptr);
-    body->Configure({{"kind", "kinematic"},
-                     {"shape", "box"},
-                     {"size", {4, 6}},
-                     {"mass", 2.5},
-                     {"drag", 0.7},
-                     {"restitution", 0.3},
-                     {"friction", 0.4},
-                     {"bullet", true},
-                     {"sensor", true},
-                     {"trigger", {{"radius", 9}}}});
+    const nlohmann::json entry = {{"kind", "kinematic"}, {"shape", "box"},       {"size", {4, 6}},
+                                  {"mass", 2.5},         {"drag", 0.7},          {"restitution", 0.3},
+                                  {"friction", 0.4},     {"bullet", true},       {"sensor", true},
+                                  {"trigger", {{"radius", 9}}}};
+    body->ReadConfig(platform::Config(entry));
     const platform::Body* b = body;
     EXPECT_EQ(b->def.kind, BodyDef::Kind::Kinematic);
     EXPECT_EQ(b->shape, "box");

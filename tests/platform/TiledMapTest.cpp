@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/Body.h"
+#include "platform/Config.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
@@ -27,9 +28,9 @@ class Probe : public Component {
 public:
     int value = 0;
     std::vector<int> list;
-    void Configure(const json& d) override {
-        value = d.value("value", 0);
-        if (d.contains("list")) list = d.at("list").get<std::vector<int>>();
+    void ReadConfig(const Config& c) override {
+        c.Read("value", value);
+        c.Read("list", list);
     }
 };
 RPG_REGISTER_COMPONENT(Probe)

@@ -50,16 +50,8 @@ void ShowEmptySlot(Widget* picture, bool empty) {
 }
 
 std::vector<Color> ReadColors(const Config& config, const std::string& key) {
-    std::vector<std::string> hex;
-    config.Read(key, hex);
     std::vector<Color> out;
-    for (const auto& h : hex) {
-        Color c = Color::FromHex(h);
-        // FromHex answers white for anything it cannot read; only a real white may be white.
-        if (c == Color{} && h != "#FFFFFF" && h != "#ffffff" && h != "#FFFFFFFF" && h != "#ffffffff")
-            config.Fail(key, "expected colours \"#RRGGBB\" or \"#RRGGBBAA\", got \"" + h + "\"");
-        out.push_back(c);
-    }
+    config.Read(key, out);
     return out;
 }
 
