@@ -397,6 +397,7 @@ void Match::OnApplicationPause(bool paused) {
     if (!paused || !LoadedAll) return;
     WriteTimes();
     core::SaveStore::Instance().Save();
+    core::SaveStore::Instance().WaitForWrites();  // on disk before the app sleeps
     if (ui) ui->PauseOn();
 }
 

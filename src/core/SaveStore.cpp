@@ -6,12 +6,16 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -658,6 +662,146 @@ SaveCopy::Outcome SaveCopy::ReadDocument(const Json& document, std::string& why)
 }
 
 // ---------------------------------------------------------------------------------------------
+// The writer thread: the local copy is written and flushed off the main thread, so that no save
+// holds up a frame. It has one save waiting at most: a newer one replaces it, so the file only
+// ever goes forward to the latest save asked for.
+
+struct SaveStore::Writer {
+    struct Job {
+        std::string text;
+        uint64_t number = 0;
+        std::string mainPath, backupPath, dir;
+        platform::FileCalls* files = nullptr;
+        bool flush = true;
+    };
+    struct Done {
+        uint64_t number = 0;
+        platform::SafeWriteResult result;
+    };
+
+    ~Writer() {
+        {
+            std::lock_guard lock(mutex);
+            stop = true;
+        }
+        wake.notify_one();
+        if (thread.joinable()) thread.join();  // the save waiting is written first
+        if (journal) std::fclose(journal);
+    }
+
+    /// Hands a save over; starts the thread with the first one.
+    void Queue(const std::string& text, uint64_t number, const std::string& mainPath,
+               const std::string& backupPath, const std::string& dir, platform::FileCalls* files,
+               bool flush) {
+        {
+            std::lock_guard lock(mutex);
+            if (waiting) ++merged;
+            // Into the buffers of the job waiting: a save allocates nothing once they are grown.
+            next.text.assign(text);
+            next.number = number;
+            next.mainPath.assign(mainPath);
+            next.backupPath.assign(backupPath);
+            next.dir.assign(dir);
+            next.files = files;
+            next.flush = flush;
+            waiting = true;
+            ++saves;
+        }
+        if (!thread.joinable()) thread = std::thread([this] { Run(); });
+        wake.notify_one();
+    }
+
+    /// Waits until nothing is waiting or being written.
+    void WaitIdle() {
+        std::unique_lock lock(mutex);
+        idle.wait(lock, [this] { return !waiting && !writing; });
+    }
+
+    bool Busy() {
+        std::lock_guard lock(mutex);
+        return waiting || writing;
+    }
+
+    /// The writes finished since the last call, oldest first (`out`'s buffer is reused).
+    void TakeDone(std::vector<Done>& out) {
+        out.clear();
+        std::lock_guard lock(mutex);
+        out.swap(done);
+    }
+
+    void SetJournal(const std::string& path) {
+        WaitIdle();
+        std::lock_guard lock(mutex);
+        if (journal) std::fclose(journal);
+        journal = path.empty() ? nullptr : std::fopen(path.c_str(), "a");
+        if (!path.empty() && !journal)
+            platform::Log::Write("The save journal " + path + " cannot be opened: " + std::strerror(errno));
+    }
+
+    void Run() {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            wake.wait(lock, [this] { return waiting || stop; });
+            if (!waiting) return;  // stopping, and every save is written
+            std::swap(current, next);
+            waiting = false;
+            writing = true;
+            lock.unlock();
+            Done d{current.number, Write(current)};
+            lock.lock();
+            writing = false;
+            ++writes;
+            if (!d.result.ok) ++failed;
+            done.push_back(std::move(d));
+            idle.notify_all();
+        }
+    }
+
+    platform::SafeWriteResult Write(const Job& job) {
+        Note("begin", job.number, Hash(job.text));
+        platform::SafeWriteOptions options;
+        options.flush = job.flush;
+        options.backupPath = job.backupPath;
+        options.files = job.files;
+        auto result = platform::WriteFileSafely(job.mainPath, job.text, options);
+        if (!result.ok && result.errorCode == ENOENT) {
+            // The folder went away while the game ran: make it again and write once more.
+            std::error_code ec;
+            fs::create_directories(job.dir, ec);
+            if (!ec) result = platform::WriteFileSafely(job.mainPath, job.text, options);
+        }
+        Note("done", job.number, result.ok ? "ok" : "failed");
+        return result;
+    }
+
+    static std::string Hash(const std::string& text) {
+        uint64_t h = 0xcbf29ce484222325u;
+        for (unsigned char c : text) h = (h ^ c) * 0x100000001b3u;
+        char out[17];
+        std::snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(h));
+        return out;
+    }
+
+    /// One line of the journal, out of the process at once (a kill right after loses nothing).
+    void Note(const char* what, uint64_t number, const std::string& detail) {
+        if (!journal) return;  // set only while the writer is idle
+        std::fprintf(journal, "%s %llu %s\n", what, static_cast<unsigned long long>(number), detail.c_str());
+        std::fflush(journal);
+    }
+
+    std::mutex mutex;
+    std::condition_variable wake;  ///< a save is waiting, or the store is going
+    std::condition_variable idle;  ///< a write is done
+    Job next, current;
+    bool waiting = false, writing = false, stop = false;
+    std::vector<Done> done;
+    std::vector<Done> taken;  ///< the main thread's: what TakeDone gave it last
+    uint64_t saves = 0, writes = 0, failed = 0, merged = 0;
+    std::FILE* journal = nullptr;
+    std::thread thread;  ///< last: it starts after everything it uses, and is joined first
+};
+
+// ---------------------------------------------------------------------------------------------
 
 SaveStore& SaveStore::Instance() {
     static SaveStore instance(platform::CloudSave::Instance());
@@ -687,6 +831,7 @@ SaveStore::SaveStore(platform::CloudSave& cloud) : cloud_(&cloud) {
 }
 
 SaveStore::~SaveStore() {
+    writer_.reset();  // the save waiting is written before the store goes
     cloud_->onLoaded.Remove(loadedHandler_);
     cloud_->onUploaded.Remove(uploadedHandler_);
 }
@@ -893,6 +1038,7 @@ platform::FileCalls& SaveStore::Files() const {
 }
 
 bool SaveStore::Open(const std::string& saveDir, OpenMode mode) {
+    WaitForWrites();  // the saves asked for belong to the folder open until now
     saveDir_ = saveDir;
     startupProblem_.clear();
     saveProblem_.clear();
@@ -999,71 +1145,112 @@ std::string PlainCause(int code, const std::string& error) {
 
 }  // namespace
 
-void SaveStore::WriteLocalCopy() {
-    std::string problem;
-    std::error_code ec;
-    const std::string where = fs::absolute(saveDir_, ec).lexically_normal().string();
+void SaveStore::QueueLocalCopy() {
     if (!mayOverwrite_) {
-        lastSaveOk_ = false;
-        problem = "Your progress is not being saved: the damaged save in " + where +
-                  " could not be moved aside, and it is never overwritten. The game keeps trying.";
-    } else {
-        platform::SafeWriteOptions options;
-        options.flush = flush_;
-        options.backupPath = backupPath_;
-        options.files = files_;
-        auto result = platform::WriteFileSafely(mainPath_, saveText_, options);
-        if (!result.ok && result.errorCode == ENOENT) {
-            // The folder went away while the game ran: make it again and write once more.
-            fs::create_directories(saveDir_, ec);
-            if (!ec) result = platform::WriteFileSafely(mainPath_, saveText_, options);
-        }
-        lastSaveOk_ = result.ok;
-        if (result.ok) {
-            if (!result.warning.empty()) platform::Log::Write("Saved, but " + result.warning);
-        } else {
-            problem = "Saving failed: your progress could not be written to " + where + " (" +
-                      PlainCause(result.errorCode, result.error) + "). The game keeps trying.";
-            // The log has the details; the first failure in a row is enough there.
-            if (failedSaves_ == 0)
-                platform::Log::Write("Saving failed: " + result.error +
-                                     "; the previous save is kept and the game keeps trying");
-        }
+        std::error_code ec;
+        const std::string where = fs::absolute(saveDir_, ec).lexically_normal().string();
+        const std::string problem = "Your progress is not being saved: the damaged save in " + where +
+                                    " could not be moved aside, and it is never overwritten. The game keeps trying.";
+        if (failedSaves_ == 0) platform::Log::Write(problem);
+        NoteWrite(false, problem);
+        return;
     }
-    if (lastSaveOk_) {
+    if (!writer_) writer_ = std::make_unique<Writer>();
+    writer_->Queue(saveText_, ++savesAsked_, mainPath_, backupPath_, saveDir_, files_, flush_);
+}
+
+void SaveStore::NoteWrite(bool ok, const std::string& problem) {
+    lastSaveOk_ = ok;
+    if (ok) {
         if (failedSaves_ > 0)
             platform::Log::Write("Saved again after " + std::to_string(failedSaves_) + " failed " +
                                  (failedSaves_ == 1 ? "try" : "tries"));
         failedSaves_ = 0;
         saveProblem_.clear();
     } else {
-        if (failedSaves_ == 0 && !mayOverwrite_) platform::Log::Write(problem);
         ++failedSaves_;
         saveProblem_ = problem;
     }
 }
 
+void SaveStore::TakeWriteResults() {
+    if (!writer_) return;
+    writer_->TakeDone(writer_->taken);
+    for (auto& d : writer_->taken) {
+        const auto& r = d.result;
+        if (r.ok) {
+            if (!r.warning.empty()) platform::Log::Write("Saved, but " + r.warning);
+            NoteWrite(true, "");
+            continue;
+        }
+        // The log has the details; the first failure in a row is enough there.
+        if (failedSaves_ == 0)
+            platform::Log::Write("Saving failed: " + r.error +
+                                 "; the previous save is kept and the game keeps trying");
+        std::error_code ec;
+        const std::string where = fs::absolute(saveDir_, ec).lexically_normal().string();
+        NoteWrite(false, "Saving failed: your progress could not be written to " + where + " (" +
+                             PlainCause(r.errorCode, r.error) + "). The game keeps trying.");
+        // The newest save asked for failed: the next save writes again, changed or not.
+        if (d.number == savesAsked_) changedSinceSave_ = true;
+    }
+}
+
 void SaveStore::Save() {
     if (readOnly_) return;
+    TakeWriteResults();
     const bool writeLocal = !saveDir_.empty() && changedSinceSave_;
     const bool upload = changedSinceUpload_ && cloud_->IsSignedIn();
     if (!writeLocal && !upload) return;
     // One text for both copies, built straight from the values: no document tree in between.
     SerialiseDocument(saveText_);
     if (writeLocal) {
-        WriteLocalCopy();
-        if (lastSaveOk_) changedSinceSave_ = false;
+        // Everything changed so far is in this save; a failure marks the store changed again.
+        changedSinceSave_ = false;
+        QueueLocalCopy();
     }
     // The upload runs in the background; a failed one marks the store changed again.
     if (upload && cloud_->UploadText(saveText_)) changedSinceUpload_ = false;
 }
 
-bool SaveStore::RetryFailedSave() {
-    if (lastSaveOk_ || readOnly_ || saveDir_.empty()) return lastSaveOk_;
+void SaveStore::WaitForWrites() {
+    if (writer_) writer_->WaitIdle();
+    TakeWriteResults();
+}
+
+bool SaveStore::LastSaveSucceeded() {
+    TakeWriteResults();
+    return lastSaveOk_;
+}
+
+const std::string& SaveStore::SaveProblem() {
+    TakeWriteResults();
+    return saveProblem_;
+}
+
+void SaveStore::RetryFailedSave() {
+    TakeWriteResults();
+    if (lastSaveOk_ || readOnly_ || saveDir_.empty()) return;
+    if (writer_ && writer_->Busy()) return;  // what comes of that write is the answer
     // The text of the save that failed, as the game asked for it; changedSinceSave_ stays set,
     // so that the next save writes whatever has changed since.
-    WriteLocalCopy();
-    return lastSaveOk_;
+    QueueLocalCopy();
+}
+
+void SaveStore::SetFileCalls(platform::FileCalls* files) {
+    WaitForWrites();
+    files_ = files;
+}
+
+SaveStore::WriteCounts SaveStore::Counts() {
+    if (!writer_) return {};
+    std::lock_guard lock(writer_->mutex);
+    return {writer_->saves, writer_->writes, writer_->failed, writer_->merged};
+}
+
+void SaveStore::SetWriteJournal(const std::string& path) {
+    if (!writer_) writer_ = std::make_unique<Writer>();
+    writer_->SetJournal(path);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // Before changing code here, read CONTRIBUTING.md at the top of the tree.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,10 +53,11 @@ struct SaveCopy {
 };
 
 /// The one persistent record of the player's progress: a fixed table of typed keys, read and
-/// written in memory; Save() writes the local copy (crash-safe) and uploads to the cloud when
-/// signed in; Load() merges the cloud copy key by key, the most recent write winning.
-/// One instance per process (Instance()); reading or writing a key that is not in the table is
-/// a programming error and throws std::logic_error.
+/// written in memory; Save() writes the local copy (crash-safe, on the store's writer thread) and
+/// uploads to the cloud when signed in; Load() merges the cloud copy key by key, the most recent
+/// write winning. One instance per process (Instance()); reading or writing a key that is not in
+/// the table is a programming error and throws std::logic_error. Every call is made on the main
+/// thread; only the writing of the local copy happens elsewhere.
 class SaveStore {
 public:
     /// The store of the running game, bound to platform::CloudSave::Instance().
@@ -96,8 +98,16 @@ public:
     /// The whole store as JSON, keys in declaration order, values typed.
     nlohmann::ordered_json ToJson() const;
 
-    /// Writes the local copy, then uploads to the cloud when signed in and changed.
+    /// Saves what the store holds now: takes its text here and hands it to the writer thread,
+    /// which writes the local copy (temp file, flush, rename) while the game plays on; then
+    /// uploads to the cloud when signed in and changed. Saves asked for while one is being
+    /// written are merged into the newest of them: the file is only ever replaced by a later
+    /// save, and never left half written. What came of the write is known once it is done
+    /// (LastSaveSucceeded, SaveProblem); WaitForWrites() waits for it.
     void Save();
+    /// Blocks until every save asked for so far is on disk or has failed, and takes in what
+    /// came of it. The game waits here when it quits, pauses, and at the end of a script.
+    void WaitForWrites();
     /// Asks the cloud for its copy; the merge happens and onLoaded fires in a later frame.
     void Load();
 
@@ -122,21 +132,38 @@ public:
     /// "" after a clean start; otherwise the sentence for the loading screen.
     const std::string& StartupProblem() const { return startupProblem_; }
     const std::string& SaveDir() const { return saveDir_; }
-    /// Whether the last Save() reached the disk (true while no save folder is open: then the
-    /// store lives in memory only and Save() writes no file).
-    bool LastSaveSucceeded() const { return lastSaveOk_; }
+    /// Whether the latest save to finish writing reached the disk (true while no save folder
+    /// is open: then the store lives in memory only and Save() writes no file). A save still
+    /// being written does not count yet: a failure is never taken for a success.
+    bool LastSaveSucceeded();
     /// "" while the saves reach the disk; after one that failed, until one succeeds, what
     /// failed and where in plain words, for a notice on screen.
-    const std::string& SaveProblem() const { return saveProblem_; }
-    /// After a failed save, writes that save's text again (the game calls this now and then
-    /// until a save succeeds); returns whether the local copy is now written. Does nothing
-    /// while the last save succeeded.
-    bool RetryFailedSave();
+    const std::string& SaveProblem();
+    /// After a failed save, has the writer write that save's text again (the game calls this
+    /// now and then until a save succeeds; the outcome follows as for Save()). Does nothing
+    /// while the last save succeeded or a save is still being written.
+    void RetryFailedSave();
     /// The file system calls the store makes for its local copy (null: the system's); tests
-    /// put faults in them. The calls must outlive the store's use of them.
-    void SetFileCalls(platform::FileCalls* files) { files_ = files; }
+    /// put faults in them. The calls must outlive the store's use of them and be safe to make
+    /// from the writer thread; a change waits for the saves already asked for.
+    void SetFileCalls(platform::FileCalls* files);
     /// Off skips the fsyncs of Save() (benchmarks only; a power loss may then lose the save).
     void SetFlushToDisk(bool flush) { flush_ = flush; }
+
+    /// What the writer thread has done since the store was made.
+    struct WriteCounts {
+        uint64_t saves = 0;    ///< saves handed to the writer (retries included)
+        uint64_t writes = 0;   ///< writes of the local copy finished, failed ones included
+        uint64_t failed = 0;   ///< of which failed
+        uint64_t merged = 0;   ///< saves replaced by a newer one before they were written
+    };
+    WriteCounts Counts();
+    /// The writer notes every write in this file as it starts and ends it, one line each:
+    /// "begin N HASH" before the temp file is written and "done N ok" (or "failed") once the
+    /// rename and the flushes are over; N numbers the saves handed to the writer from 1, HASH
+    /// is the FNV-1a hash (64 bits, hexadecimal) of the text written. The crash test reads it
+    /// to know which save was the last to be complete when the game was killed. "" stops it.
+    void SetWriteJournal(const std::string& path);
 
     /// When the key was last written (here, or on the device its value was merged from):
     /// milliseconds since the Unix epoch, never going back within the process; a write is
@@ -168,9 +195,15 @@ private:
     void OnCloudLoaded(bool ok);
     bool ReadCopy(const std::string& path, std::string& why);
     platform::FileCalls& Files() const;
-    /// Writes saveText_ as the local copy and keeps what came of it.
-    void WriteLocalCopy();
+    /// Hands saveText_ to the writer as the next local copy.
+    void QueueLocalCopy();
+    /// Takes in the writes the writer has finished, oldest first.
+    void TakeWriteResults();
+    /// Keeps what came of one write (`problem` "" for a success).
+    void NoteWrite(bool ok, const std::string& problem);
 
+    struct Writer;
+    std::unique_ptr<Writer> writer_;  ///< started with the first save
     platform::CloudSave* cloud_ = nullptr;
     int loadedHandler_ = 0;
     int uploadedHandler_ = 0;
@@ -183,6 +216,7 @@ private:
     std::string saveProblem_;
     platform::FileCalls* files_ = nullptr;
     int failedSaves_ = 0;  ///< saves failed in a row
+    uint64_t savesAsked_ = 0;  ///< saves handed to the writer
     bool readOnly_ = false;
     bool flush_ = true;
     bool lastSaveOk_ = true;

@@ -403,6 +403,7 @@ TEST(CloudMerge, SaveUploadsOnlyWhenSignedInAndSomethingChanged) {
     d.store.Save();
     d.cloud.Pump();
     EXPECT_FALSE(fs::exists(d.cloud.CopyPath())) << "not signed in";
+    d.store.WaitForWrites();
     EXPECT_TRUE(fs::exists(d.saves.path / "save.json")) << "the local copy is written anyway";
 
     ASSERT_TRUE(d.cloud.SignIn(false));

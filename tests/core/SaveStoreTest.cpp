@@ -3,14 +3,20 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include <sys/wait.h>
 
@@ -53,6 +59,12 @@ struct Device {
     platform::CloudSave cloud;
     SaveStore store{cloud};
 };
+
+/// A save as the tests of the file itself want it: written, and what came of it known.
+void SaveAndWait(SaveStore& store) {
+    store.Save();
+    store.WaitForWrites();
+}
 
 // ---------------------------------------------------------------------------------------------
 // The key table
@@ -178,7 +190,7 @@ TEST(SaveStoreFile, SavedValuesAndWriteTimesSurviveARestart) {
         d.store.SetString("EnemyIsDead", "1;0;1;");
         d.store.SetInt("AttackedEnemyId", -1);
         coinsWritten = d.store.WriteTime("Coins");
-        d.store.Save();
+        SaveAndWait(d.store);
         EXPECT_TRUE(d.store.LastSaveSucceeded());
     }
     Json file = Json::parse(ReadFile(dir.path / "save.json"));
@@ -232,6 +244,7 @@ TEST(SaveStoreFile, TextThatIsNotUtf8StillSavesAndUploads) {
         d.store.SetString("EnemyPawns", "1;\xff;2\xc3;");
         d.store.SetInt("Coins", 4);
         ASSERT_NO_THROW(d.store.Save());
+        d.store.WaitForWrites();
         EXPECT_TRUE(d.store.LastSaveSucceeded());
         d.cloud.WaitIdle();
     }
@@ -266,9 +279,9 @@ TEST(SaveStoreFile, ThePreviousSaveIsKeptAsTheBackup) {
     Device d;
     d.store.Open(dir.str());
     d.store.SetInt("Coins", 1);
-    d.store.Save();
+    SaveAndWait(d.store);
     d.store.SetInt("Coins", 2);
-    d.store.Save();
+    SaveAndWait(d.store);
     EXPECT_EQ(Json::parse(ReadFile(dir.path / "save.json"))["keys"]["Coins"]["v"], 2);
     EXPECT_EQ(Json::parse(ReadFile(dir.path / "save.json.bak"))["keys"]["Coins"]["v"], 1);
     EXPECT_FALSE(fs::exists(dir.path / "save.json.tmp"));
@@ -281,7 +294,7 @@ TEST(SaveStoreFile, EverySaveKeepsThePreviousOneAsTheBackupWhileTheOldestIsRecyc
     d.store.Open(dir.str());
     for (int coins = 1; coins <= 5; ++coins) {
         d.store.SetInt("Coins", coins);
-        d.store.Save();
+        SaveAndWait(d.store);
         ASSERT_TRUE(d.store.LastSaveSucceeded());
         EXPECT_EQ(Json::parse(ReadFile(dir.path / "save.json"))["keys"]["Coins"]["v"], coins);
         if (coins > 1) {
@@ -307,7 +320,7 @@ TEST(SaveStoreFile, TheBackupIsWrittenOverOnlyWhenItIsAFileOfItsOwnBesideTheSave
             d.store.Open(dir.str());
             for (int coins : {1, 2}) {
                 d.store.SetInt("Coins", coins);
-                d.store.Save();
+                SaveAndWait(d.store);
             }
         }
         switch (setup) {
@@ -328,7 +341,7 @@ TEST(SaveStoreFile, TheBackupIsWrittenOverOnlyWhenItIsAFileOfItsOwnBesideTheSave
         d.store.Open(dir.str());
         const int loaded = d.store.GetInt("Coins");
         d.store.SetInt("Coins", 10);
-        d.store.Save();
+        SaveAndWait(d.store);
         ASSERT_TRUE(d.store.LastSaveSucceeded());
         EXPECT_EQ(Json::parse(ReadFile(main))["keys"]["Coins"]["v"], 10);
         switch (setup) {
@@ -353,18 +366,18 @@ TEST(SaveStoreFile, AFailedSaveKeepsThePreviousOneAndIsRetriedByTheNextSave) {
     Device d;
     d.store.Open(dir.str());
     d.store.SetInt("Coins", 1);
-    d.store.Save();
+    SaveAndWait(d.store);
     // Something in the way of the temporary file: the save cannot be written.
     fs::create_directories(dir.path / "save.json.tmp" / "blocker");
     platform::Log::Clear();
     d.store.SetInt("Coins", 2);
-    d.store.Save();
+    SaveAndWait(d.store);
     EXPECT_FALSE(d.store.LastSaveSucceeded());
     EXPECT_TRUE(platform::Log::Contains("Saving failed"));
     EXPECT_EQ(Json::parse(ReadFile(dir.path / "save.json"))["keys"]["Coins"]["v"], 1);
 
     fs::remove_all(dir.path / "save.json.tmp");
-    d.store.Save();  // nothing written in between: the earlier change still has to reach disk
+    SaveAndWait(d.store);  // nothing written in between: the earlier change still has to reach disk
     EXPECT_TRUE(d.store.LastSaveSucceeded());
     Device again;
     again.store.Open(dir.str());
@@ -378,7 +391,7 @@ TEST(SaveStoreFile, AnUnreadableSaveIsSetAsideAndTheGameStillStarts) {
         Device d;
         d.store.Open(source.str());
         d.store.SetInt("Coins", 7);
-        d.store.Save();
+        SaveAndWait(d.store);
     }
     const std::string good = ReadFile(source.path / "save.json");
     platform::Random::Seed(4242);
@@ -442,9 +455,9 @@ TEST(SaveStoreFile, AnUnreadableSaveIsSetAsideAndTheGameStillStarts) {
 
         // Playing on writes a new save beside the damaged one.
         d.store.SetInt("Training", 3);
-        d.store.Save();
+        SaveAndWait(d.store);
         d.store.SetInt("Training", 4);
-        d.store.Save();
+        SaveAndWait(d.store);
         EXPECT_EQ(BrokenFiles(dir.path).size(), c.broken);
         EXPECT_EQ(ReadFile(kept), c.main ? *c.main : std::string("{\"form"));
         Device again;
@@ -508,7 +521,7 @@ TEST(SaveStoreFile, ValuesThatDoNotFitTheirKeyTakeTheirDefaultAndTheRestIsKept) 
     EXPECT_EQ(d.store.WriteTime("GlobalTime"), 0);
 
     // The repaired store is what the next save writes.
-    d.store.Save();
+    SaveAndWait(d.store);
     EXPECT_EQ(Json::parse(ReadFile(dir.path / "save.json"))["keys"]["Coins"]["v"], 0);
 }
 
@@ -525,7 +538,7 @@ namespace faults {
 struct FaultyFiles : platform::FileCalls {
     std::string call;  // "" for none
     int code = 0;
-    int writes = 0;  // writes asked for, failing or not
+    std::atomic<int> writes = 0;  // writes asked for, failing or not (counted on the writer thread)
     bool Fails(const char* name) {
         if (call != name) return false;
         errno = code;
@@ -590,16 +603,16 @@ TEST(SaveStoreFaults, ASaveThatFailsAnywhereIsReportedAsFailedAndLosesNothing) {
         d.store.SetFileCalls(&files);
         d.store.Open(dir.str());
         d.store.SetInt("Coins", 1);
-        d.store.Save();
+        SaveAndWait(d.store);
         d.store.SetInt("Coins", 2);
-        d.store.Save();  // the save of 1 is the backup now
+        SaveAndWait(d.store);  // the save of 1 is the backup now
         ASSERT_TRUE(d.store.LastSaveSucceeded());
         ASSERT_EQ(d.store.SaveProblem(), "");
 
         files.call = c.call;
         files.code = c.code;
         d.store.SetInt("Coins", 3);
-        d.store.Save();
+        SaveAndWait(d.store);
         EXPECT_EQ(d.store.LastSaveSucceeded(), c.saves);
         EXPECT_EQ(faults::CoinsOnDisk(dir.path), c.saves ? 3 : 2);
         EXPECT_FALSE(fs::exists(dir.path / "save.json.tmp"));
@@ -609,11 +622,14 @@ TEST(SaveStoreFaults, ASaveThatFailsAnywhereIsReportedAsFailedAndLosesNothing) {
         EXPECT_NE(d.store.SaveProblem().find(dir.str()), std::string::npos) << "where";
         EXPECT_NE(d.store.SaveProblem().find("keeps trying"), std::string::npos);
         // Still failing: tried again, still reported.
-        EXPECT_FALSE(d.store.RetryFailedSave());
+        d.store.RetryFailedSave();
+        d.store.WaitForWrites();
         EXPECT_FALSE(d.store.LastSaveSucceeded());
 
         files.call.clear();  // space freed, the folder made writable again
-        EXPECT_TRUE(d.store.RetryFailedSave());
+        d.store.RetryFailedSave();
+        d.store.WaitForWrites();
+        EXPECT_TRUE(d.store.LastSaveSucceeded());
         EXPECT_EQ(d.store.SaveProblem(), "");
         EXPECT_EQ(faults::CoinsOnDisk(dir.path), 3);
     }
@@ -628,20 +644,216 @@ TEST(SaveStoreFaults, TheRetryWritesTheSaveThatFailedAndTheNextSaveTheRest) {
     files.call = "write";
     files.code = ENOSPC;
     d.store.SetInt("Coins", 5);
-    d.store.Save();
+    SaveAndWait(d.store);
     d.store.SetInt("Crystal", 9);  // written after the failed save, not yet saved by the game
     files.call.clear();
-    ASSERT_TRUE(d.store.RetryFailedSave());
+    d.store.RetryFailedSave();
+    d.store.WaitForWrites();
+    ASSERT_TRUE(d.store.LastSaveSucceeded());
     {
         Device after;
         after.store.Open(dir.str());
         EXPECT_EQ(after.store.GetInt("Coins"), 5);
         EXPECT_EQ(after.store.GetInt("Crystal"), 0) << "what the game asked to save, no more";
     }
-    d.store.Save();
+    SaveAndWait(d.store);
     Device after;
     after.store.Open(dir.str());
     EXPECT_EQ(after.store.GetInt("Crystal"), 9);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The writer thread: saves written off the main thread, merged while one is being written
+
+namespace writer {
+
+/// The system's file calls, where the making of each temporary file can be held up at a gate
+/// (a slow disk) and made to fail or not, save by save, in the order planned.
+struct GatedFiles : platform::FileCalls {
+    std::string target;  ///< a rename onto this path is one save written
+
+    int Open(const char* path, int flags, unsigned mode) override {
+        if (std::string_view(path).ends_with(".tmp")) {
+            std::unique_lock lock(mutex_);
+            ++held_;
+            changed_.notify_all();
+            changed_.wait(lock, [this] { return !holding_; });
+            --held_;
+            const bool fail = !plan_.empty() && plan_.front();
+            if (!plan_.empty()) plan_.pop_front();
+            if (fail) {
+                errno = ENOSPC;
+                return -1;
+            }
+        }
+        return FileCalls::Open(path, flags, mode);
+    }
+    int Rename(const char* from, const char* to) override {
+        {
+            std::lock_guard lock(mutex_);
+            if (target == to) ++renames_;
+        }
+        return FileCalls::Rename(from, to);
+    }
+
+    /// From now on every save waits at the gate; `fails` says, save by save, which fail.
+    void Hold(std::deque<bool> fails = {}) {
+        std::lock_guard lock(mutex_);
+        holding_ = true;
+        plan_ = std::move(fails);
+    }
+    void WaitUntilASaveIsHeld() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return held_ > 0; });
+    }
+    void Release() {
+        {
+            std::lock_guard lock(mutex_);
+            holding_ = false;
+        }
+        changed_.notify_all();
+    }
+    int Renames() {
+        std::lock_guard lock(mutex_);
+        return renames_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool holding_ = false;
+    int held_ = 0;
+    int renames_ = 0;
+    std::deque<bool> plan_;
+};
+
+std::string Fnv1a(const std::string& text) {
+    uint64_t h = 0xcbf29ce484222325u;
+    for (unsigned char c : text) h = (h ^ c) * 0x100000001b3u;
+    char out[17];
+    std::snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(h));
+    return out;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+}  // namespace writer
+
+TEST(SaveStoreWriter, SavesThatArriveDuringAWriteMergeIntoTheNewestAndItsOutcomeIsTheOneReported) {
+    struct Case {
+        bool firstFails, newestFails;
+    };
+    for (const Case c : {Case{false, false}, Case{true, false}, Case{false, true}, Case{true, true}}) {
+        SCOPED_TRACE(std::string("first ") + (c.firstFails ? "fails" : "written") + ", newest " +
+                     (c.newestFails ? "fails" : "written"));
+        platform::Log::SetMuted(true);
+        TempFolder dir;
+        writer::GatedFiles files;
+        files.target = (dir.path / "save.json").string();
+        Device d;
+        d.store.SetFileCalls(&files);
+        d.store.Open(dir.str());
+        d.store.SetWriteJournal((dir.path / "journal").string());
+
+        files.Hold({c.firstFails, c.newestFails});
+        d.store.SetInt("Coins", 1);
+        d.store.Save();
+        files.WaitUntilASaveIsHeld();
+        // The disk is slow: these saves come while the first is still being written, and the
+        // main thread never waits for it.
+        for (int coins = 2; coins <= 5; ++coins) {
+            d.store.SetInt("Coins", coins);
+            d.store.Save();
+        }
+        files.Release();
+        d.store.WaitForWrites();
+
+        const auto counts = d.store.Counts();
+        EXPECT_EQ(counts.saves, 5u);
+        EXPECT_EQ(counts.merged, 3u) << "saves 2 to 4 were replaced by 5 before they were written";
+        EXPECT_EQ(counts.writes, 2u);
+        EXPECT_EQ(files.Renames(), int(!c.firstFails) + int(!c.newestFails));
+        EXPECT_EQ(faults::CoinsOnDisk(dir.path), c.newestFails ? (c.firstFails ? 0 : 1) : 5);
+        // What is reported is what came of the newest save: an earlier success never hides its
+        // failure, and an earlier failure is over once it is written.
+        EXPECT_EQ(d.store.LastSaveSucceeded(), !c.newestFails);
+        EXPECT_EQ(d.store.SaveProblem().find("the disk is full") != std::string::npos, c.newestFails);
+
+        // The journal numbers the saves as they were asked for, and names the text each wrote.
+        const auto journal = writer::Lines(ReadFile(dir.path / "journal"));
+        ASSERT_EQ(journal.size(), 4u);
+        EXPECT_EQ(journal[0].substr(0, 8), "begin 1 ");
+        EXPECT_EQ(journal[1], c.firstFails ? "done 1 failed" : "done 1 ok");
+        EXPECT_EQ(journal[3], c.newestFails ? "done 5 failed" : "done 5 ok");
+        if (!c.newestFails) {
+            EXPECT_EQ(journal[2], "begin 5 " + writer::Fnv1a(ReadFile(dir.path / "save.json")));
+            if (!c.firstFails) {
+                EXPECT_EQ(journal[0], "begin 1 " + writer::Fnv1a(ReadFile(dir.path / "save.json.bak")));
+            }
+            continue;
+        }
+        // A failed newest save is written by the next save, even with nothing changed since.
+        SaveAndWait(d.store);
+        EXPECT_TRUE(d.store.LastSaveSucceeded());
+        EXPECT_EQ(d.store.SaveProblem(), "");
+        EXPECT_EQ(faults::CoinsOnDisk(dir.path), 5);
+    }
+    platform::Log::SetMuted(false);
+}
+
+TEST(SaveStoreWriter, TheFileOnlyEverGoesForwardAndIsAlwaysWhole) {
+    TempFolder dir;
+    Device d;
+    d.store.Open(dir.str());
+    d.store.SetFlushToDisk(false);  // as many writes as can be while the saves pour in
+    const fs::path file = dir.path / "save.json";
+    int seen = 0;
+    constexpr int kSaves = 300;
+    for (int coins = 1; coins <= kSaves; ++coins) {
+        d.store.SetInt("Coins", coins);
+        d.store.Save();
+        std::error_code ec;
+        if (!fs::exists(file, ec)) continue;
+        const Json doc = Json::parse(ReadFile(file), nullptr, false);
+        ASSERT_FALSE(doc.is_discarded()) << "a save read half written after save " << coins;
+        const int onDisk = doc["keys"]["Coins"]["v"];
+        ASSERT_GE(onDisk, seen) << "an older save came back";
+        ASSERT_LE(onDisk, coins);
+        seen = onDisk;
+    }
+    d.store.WaitForWrites();
+    EXPECT_EQ(faults::CoinsOnDisk(dir.path), kSaves) << "the newest save is the one that stays";
+    const auto counts = d.store.Counts();
+    EXPECT_EQ(counts.saves, uint64_t(kSaves));
+    EXPECT_EQ(counts.writes + counts.merged, counts.saves);
+    EXPECT_EQ(counts.failed, 0u);
+}
+
+TEST(SaveStoreWriter, AStoreThatGoesWithAWriteUnderWayFinishesItAndTheSaveWaiting) {
+    TempFolder dir;
+    writer::GatedFiles files;
+    {
+        auto d = std::make_unique<Device>();
+        d->store.SetFileCalls(&files);
+        d->store.Open(dir.str());
+        files.Hold();
+        d->store.SetInt("Coins", 1);
+        d->store.Save();
+        files.WaitUntilASaveIsHeld();
+        d->store.SetInt("Coins", 2);
+        d->store.Save();  // waiting behind the write under way
+        // The game quits now; the disk catches up while the store is going.
+        std::thread disk([&] { files.Release(); });
+        d.reset();
+        disk.join();
+    }
+    EXPECT_EQ(faults::CoinsOnDisk(dir.path), 2);
+    EXPECT_FALSE(fs::exists(dir.path / "save.json.tmp"));
 }
 
 TEST(SaveNotice, ShowsInEverySceneWhileTheSavesFailIsRetriedAndGoesOnceOneSucceeds) {
@@ -671,7 +883,7 @@ TEST(SaveNotice, ShowsInEverySceneWhileTheSavesFailIsRetriedAndGoesOnceOneSuccee
     files.call = "write";
     files.code = ENOSPC;
     d.store.SetInt("Coins", 4);
-    d.store.Save();
+    SaveAndWait(d.store);
     frames(0.1);
     ASSERT_TRUE(shown());
     const std::string text = engine.scene()->Widget(core::SaveNotice::kTextName)->text;
@@ -691,12 +903,16 @@ TEST(SaveNotice, ShowsInEverySceneWhileTheSavesFailIsRetriedAndGoesOnceOneSuccee
     EXPECT_TRUE(shown());
     const int writes = files.writes;
     frames(core::SaveNotice::kRetrySeconds + 0.2);
+    d.store.WaitForWrites();
     EXPECT_GT(files.writes, writes) << "tried again";
+    frames(0.1);
     EXPECT_TRUE(shown()) << "still failing";
     EXPECT_FALSE(d.store.LastSaveSucceeded());
 
     files.call.clear();
     frames(core::SaveNotice::kRetrySeconds + 0.2);
+    d.store.WaitForWrites();
+    frames(0.1);  // the writer's answer reaches the notice in the next frame
     EXPECT_FALSE(shown());
     EXPECT_TRUE(d.store.LastSaveSucceeded());
     EXPECT_EQ(faults::CoinsOnDisk(dir.path), 4);
