@@ -1,11 +1,14 @@
 // What a save and a cloud load of the whole store cost: Save without and with the flush to disk,
-// and Load with the merge of a full cloud copy (every key newer in the cloud). Save is also
-// split into its two halves, the text of the save and the crash-safe write of that text, and the
-// text is measured against building it through a JSON document tree (the way it was first done).
+// once as the main thread pays it (the text, handed to the writer thread, which writes behind it)
+// and once until the save is on disk; and Load with the merge of a full cloud copy (every key
+// newer in the cloud). Save is also split into its two halves, the text of the save and the
+// crash-safe write of that text, and the text is measured against building it through a JSON
+// document tree (the way it was first done).
 // Load is split likewise: on the cloud thread the file and the reading of its text into the
 // store's terms (measured against the JSON library's parse alone), on the main thread the merge.
-// Last, the saves one auto-battle makes: how many reach the disk, how many flushes they cost,
-// and how long the main thread spends in the file calls of each.
+// Last, the saves one auto-battle makes: how many are asked for, how many reach the disk, how
+// many flushes they cost, and how long the main thread spends in the file calls (none: the
+// writer thread makes them).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -13,6 +16,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string_view>
+#include <thread>
 #include <type_traits>
 
 #include "BenchArmies.h"
@@ -54,7 +58,15 @@ void FillLikeALateGame(core::SaveStore& store) {
     }
 }
 
-void SaveWholeStore(benchmark::State& state, bool flush) {
+/// How the saves of SaveWholeStore come.
+enum class Pace {
+    Flood,         ///< faster than the disk takes them (the writer merges them); the main thread timed
+    AsInPlay,      ///< each with the writer idle, as the saves of play come; the main thread timed
+    UntilWritten,  ///< each timed until the writer has it on disk: the whole save
+};
+
+/// Saves a late game's store again and again.
+void SaveWholeStore(benchmark::State& state, bool flush, Pace pace) {
     platform::Log::SetMuted(true);
     TempFolder dir;
     platform::CloudSave cloud;
@@ -66,12 +78,24 @@ void SaveWholeStore(benchmark::State& state, bool flush) {
     for (auto _ : state) {
         store.SetInt("Coins", ++coins);  // Save only writes when something changed
         store.Save();
+        if (pace == Pace::UntilWritten) store.WaitForWrites();
+        if (pace == Pace::AsInPlay) {
+            state.PauseTiming();
+            store.WaitForWrites();
+            state.ResumeTiming();
+        }
     }
+    store.WaitForWrites();
+    const auto counts = store.Counts();
+    state.counters["written_share"] = counts.saves ? double(counts.writes) / double(counts.saves) : 0;
     if (!store.LastSaveSucceeded()) state.SkipWithError("the save failed");
 }
 
-void BM_SaveWithoutFlush(benchmark::State& state) { SaveWholeStore(state, false); }
-void BM_SaveWithFlush(benchmark::State& state) { SaveWholeStore(state, true); }
+void BM_SaveWithoutFlush(benchmark::State& state) { SaveWholeStore(state, false, Pace::Flood); }
+void BM_SaveWithFlush(benchmark::State& state) { SaveWholeStore(state, true, Pace::Flood); }
+void BM_SaveWithFlushAsInPlay(benchmark::State& state) { SaveWholeStore(state, true, Pace::AsInPlay); }
+void BM_SaveWrittenWithoutFlush(benchmark::State& state) { SaveWholeStore(state, false, Pace::UntilWritten); }
+void BM_SaveWrittenWithFlush(benchmark::State& state) { SaveWholeStore(state, true, Pace::UntilWritten); }
 
 /// The first half of a save: the text of the whole store.
 void BM_SaveSerialiseOnly(benchmark::State& state) {
@@ -211,13 +235,15 @@ void BM_MergeOnly(benchmark::State& state) {
     if (store.GetInt("Coins") == 0) state.SkipWithError("the merge did not happen");
 }
 
-/// The system's file calls, counted and timed (the wall-clock time the calling thread spends in
-/// them).
+/// The system's file calls, counted and timed (the wall-clock time spent in them, and the part
+/// of it the main thread spent). They are made on the writer thread; the counts are read once
+/// the writer is idle.
 class CountedFileCalls : public platform::FileCalls {
 public:
-    int renames = 0, fsyncs = 0, calls = 0;
-    double seconds = 0;
+    int renames = 0, fsyncs = 0, calls = 0, mainThreadCalls = 0;
+    double seconds = 0, mainThreadSeconds = 0;
     std::string target;  ///< a rename onto this path is one save written
+    std::thread::id mainThread = std::this_thread::get_id();
 
     int Open(const char* path, int flags, unsigned mode) override { return Timed([&] { return System().Open(path, flags, mode); }); }
     long Read(int fd, void* buffer, std::size_t size) override { return Timed([&] { return System().Read(fd, buffer, size); }); }
@@ -244,14 +270,21 @@ private:
         ++calls;
         const auto start = std::chrono::steady_clock::now();
         auto result = call();
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        seconds += spent;
+        if (std::this_thread::get_id() == mainThread) {
+            ++mainThreadCalls;
+            mainThreadSeconds += spent;
+        }
         return result;
     }
 };
 
 /// One whole auto-battle at speed 3 (three full stacks a side, as the battle benchmark plays it)
-/// with the game's store saving to a real folder, flushes on: the saves written, the flushes, and
-/// the main thread's time in the file calls per save written.
+/// with the game's store saving to a real folder, flushes on: the saves asked for and written,
+/// the flushes, and the time in the file calls per save written, the main thread's part of it
+/// apart. The frames run as fast as they can here, faster than in play, so more of the saves
+/// are merged by the writer than a player's would be.
 void BM_SavesOfOneBattle(benchmark::State& state) {
     platform::Log::SetMuted(true);
     TempFolder dir;
@@ -265,13 +298,15 @@ void BM_SavesOfOneBattle(benchmark::State& state) {
     constexpr float kFrame = 1.f / 60.f;
     uint64_t seed = 200;
     int battles = 0, frames = 0;
+    core::SaveStore::WriteCounts before, asked;
     for (auto _ : state) {
         state.PauseTiming();
         platform::Random::Seed(++seed);
         s.SetFileCalls(nullptr);
         bench::WriteBenchArmies(s, 3);
         s.Save();
-        s.SetFileCalls(&files);
+        s.SetFileCalls(&files);  // waits for that save
+        before = s.Counts();
         state.ResumeTiming();
         platform::Scene& scene = engine.OpenScene("matchScene", engine.ReadSceneFile("matchScene"));
         for (int i = 0; i < static_cast<int>(1.3f / kFrame); ++i) engine.Frame(kFrame);
@@ -284,9 +319,19 @@ void BM_SavesOfOneBattle(benchmark::State& state) {
         }
         frames += f;
         ++battles;
+        state.PauseTiming();
+        s.WaitForWrites();
+        const auto after = s.Counts();
+        asked.saves += after.saves - before.saves;
+        asked.merged += after.merged - before.merged;
+        state.ResumeTiming();
     }
     s.SetFileCalls(nullptr);
     const double b = battles;
+    state.counters["saves_asked/battle"] = double(asked.saves) / b;
+    state.counters["saves_merged/battle"] = double(asked.merged) / b;
+    state.counters["main_file_calls/battle"] = files.mainThreadCalls / b;
+    state.counters["main_file_us/save"] = files.renames ? files.mainThreadSeconds * 1e6 / files.renames : 0;
     state.counters["saves_written/battle"] = files.renames / b;
     state.counters["fsyncs/battle"] = files.fsyncs / b;
     state.counters["file_calls/battle"] = files.calls / b;
@@ -299,6 +344,9 @@ void BM_SavesOfOneBattle(benchmark::State& state) {
 
 BENCHMARK(BM_SaveWithoutFlush)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveWithFlush)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SaveWithFlushAsInPlay)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SaveWrittenWithoutFlush)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SaveWrittenWithFlush)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveSerialiseOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveSerialiseViaDocument)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveFileWriteOnly)->Unit(benchmark::kMicrosecond);

@@ -96,13 +96,18 @@ if x is not None:
     print(f"whole auto-battle at speed 3, headless: {x:.0f} times faster than real time "
           f"(ratio {x / 1000:.2f} to the target of 1000; {per:.1f} s of a player's time a battle)")
 # The save store.
-line("store Save without the disk flush", get("bench_store/BM_SaveWithoutFlush"), limit=100.0,
-     limit_label="the target", target=1.0)
+line("store save written to disk without the flush (Save and the writer's write), wall-clock time",
+     get("bench_store/BM_SaveWrittenWithoutFlush", "real"))
 direct, tree = get("bench_store/BM_SaveSerialiseOnly"), get("bench_store/BM_SaveSerialiseViaDocument")
 line("  of which the text of the save", direct, limit=tree, limit_label="building it through a JSON document")
 line("  of which the file: temp file, backup link, rename (CPU)", get("bench_store/BM_SaveFileWriteOnly"))
 line("  the file, wall-clock time", get("bench_store/BM_SaveFileWriteOnly", "real"))
-line("store Save with the disk flush, wall-clock time", get("bench_store/BM_SaveWithFlush", "real"))
+line("store save written to disk with the flush (Save and the writer's write), wall-clock time",
+     get("bench_store/BM_SaveWrittenWithFlush", "real"))
+line("store Save on the main thread, saves coming faster than the disk takes them, without the flush",
+     get("bench_store/BM_SaveWithoutFlush", "real"))
+line("store Save on the main thread, saves coming faster than the disk takes them, with the flush",
+     get("bench_store/BM_SaveWithFlush", "real"))
 line("store Load with the merge of a full cloud copy, main thread", get("bench_store/BM_LoadAndMergeFullCloudCopy"),
      limit=100.0, limit_label="the target", target=1.0)
 line("store Load with the merge of a full cloud copy, all threads",
@@ -114,8 +119,8 @@ line("  of which the merge (main thread)", get("bench_store/BM_MergeOnly"))
 # A late game's store (every key written, every list 120 entries long) against the figures the
 # README showed before the store's writer was measured per battle (same machine, other load).
 for label, key, what, before in (
-        ("Save without the flush", "bench_store/BM_SaveWithoutFlush", "cpu", 89.454),
-        ("Save with the flush, wall-clock", "bench_store/BM_SaveWithFlush", "real", 452.630),
+        ("save written without the flush", "bench_store/BM_SaveWrittenWithoutFlush", "real", 89.454),
+        ("save written with the flush, wall-clock", "bench_store/BM_SaveWrittenWithFlush", "real", 452.630),
         ("Load with the merge, main thread", "bench_store/BM_LoadAndMergeFullCloudCopy", "cpu", 15.960),
         ("Load with the merge, all threads", "bench_store/BM_LoadAndMergeFullCloudCopy/process_time", "cpu", 68.732)):
     line(f"  late game's store, {label}, against the earlier figure", get(key, what), limit=before,
@@ -165,11 +170,15 @@ for label, key, what in (
 battle = find("bench_store/BM_SavesOfOneBattle")
 if battle:
     c = battle["b"]
-    print(f"saves of one auto-battle at speed 3, flushes on: {c['saves_written/battle']:.0f} saves written, "
-          f"{c['fsyncs/battle']:.0f} disk flushes, {c['file_calls/battle']:.0f} file calls "
-          f"({c['player_s/battle']:.1f} s of a player's time)")
-    line("  main thread's time in the file calls of one of them, wall-clock", c["file_us/save"], limit=30.0,
-         limit_label="the target", target=1.0)
-line("main thread's cost of one Save of a late game's store (flush on), wall-clock",
-     get("bench_store/BM_SaveWithFlush", "real"), limit=30.0, limit_label="the target", target=1.0)
+    print(f"saves of one auto-battle at speed 3, flushes on: {c['saves_asked/battle']:.0f} saves asked for, "
+          f"{c['saves_written/battle']:.0f} written by the writer thread ({c['saves_merged/battle']:.0f} merged "
+          f"into a newer one while one was being written), {c['fsyncs/battle']:.0f} disk flushes, "
+          f"{c['file_calls/battle']:.0f} file calls ({c['player_s/battle']:.1f} s of a player's time, "
+          f"played faster than real time)")
+    print(f"  the writer thread's time in the file calls of one save written, wall-clock: {c['file_us/save']:.1f} us")
+    line("  main thread's time in the file calls of one save written, wall-clock", c["main_file_us/save"],
+         limit=30.0, limit_label="the target", target=1.0)
+    print(f"  ({c['main_file_calls/battle']:.0f} file calls a battle on the main thread)")
+line("main thread's cost of one Save of a late game's store (flush on, the writer idle as in play), wall-clock",
+     get("bench_store/BM_SaveWithFlushAsInPlay", "real"), limit=30.0, limit_label="the target", target=1.0)
 PY

@@ -689,15 +689,16 @@ struct SaveStore::Writer {
         if (journal) std::fclose(journal);
     }
 
-    /// Hands a save over; starts the thread with the first one.
-    void Queue(const std::string& text, uint64_t number, const std::string& mainPath,
+    /// Hands a save over, taking its text: `text` is left with a spare buffer (the writer's
+    /// buffers go round, so a save copies and allocates nothing once they are grown). Starts
+    /// the thread with the first save.
+    void Queue(std::string& text, uint64_t number, const std::string& mainPath,
                const std::string& backupPath, const std::string& dir, platform::FileCalls* files,
                bool flush) {
         {
             std::lock_guard lock(mutex);
             if (waiting) ++merged;
-            // Into the buffers of the job waiting: a save allocates nothing once they are grown.
-            next.text.assign(text);
+            std::swap(next.text, text);
             next.number = number;
             next.mainPath.assign(mainPath);
             next.backupPath.assign(backupPath);
@@ -711,15 +712,25 @@ struct SaveStore::Writer {
         wake.notify_one();
     }
 
+    /// Writes the last save written again, under a new number, unless a write is waiting or
+    /// under way (what comes of it is the answer). Returns whether it was handed over.
+    bool Retry(uint64_t number) {
+        {
+            std::lock_guard lock(mutex);
+            if (waiting || writing || current.number == 0) return false;
+            next = current;
+            next.number = number;
+            waiting = true;
+            ++saves;
+        }
+        wake.notify_one();
+        return true;
+    }
+
     /// Waits until nothing is waiting or being written.
     void WaitIdle() {
         std::unique_lock lock(mutex);
         idle.wait(lock, [this] { return !waiting && !writing; });
-    }
-
-    bool Busy() {
-        std::lock_guard lock(mutex);
-        return waiting || writing;
     }
 
     /// The writes finished since the last call, oldest first (`out`'s buffer is reused).
@@ -1153,10 +1164,20 @@ void SaveStore::QueueLocalCopy() {
                                     " could not be moved aside, and it is never overwritten. The game keeps trying.";
         if (failedSaves_ == 0) platform::Log::Write(problem);
         NoteWrite(false, problem);
+        changedSinceSave_ = true;  // still to be written, once the way is clear
         return;
     }
     if (!writer_) writer_ = std::make_unique<Writer>();
     writer_->Queue(saveText_, ++savesAsked_, mainPath_, backupPath_, saveDir_, files_, flush_);
+}
+
+void SaveStore::RetryLocalCopy() {
+    if (!mayOverwrite_) {
+        QueueLocalCopy();  // still in the way: the failure is reported once more
+        return;
+    }
+    // The writer still holds the text of the save that failed: it writes it once more.
+    if (writer_ && writer_->Retry(savesAsked_ + 1)) ++savesAsked_;
 }
 
 void SaveStore::NoteWrite(bool ok, const std::string& problem) {
@@ -1204,13 +1225,14 @@ void SaveStore::Save() {
     if (!writeLocal && !upload) return;
     // One text for both copies, built straight from the values: no document tree in between.
     SerialiseDocument(saveText_);
+    // The upload runs in the background; a failed one marks the store changed again.
+    if (upload && cloud_->UploadText(saveText_)) changedSinceUpload_ = false;
     if (writeLocal) {
         // Everything changed so far is in this save; a failure marks the store changed again.
+        // The text goes to the writer (saveText_ is left with a spare buffer).
         changedSinceSave_ = false;
         QueueLocalCopy();
     }
-    // The upload runs in the background; a failed one marks the store changed again.
-    if (upload && cloud_->UploadText(saveText_)) changedSinceUpload_ = false;
 }
 
 void SaveStore::WaitForWrites() {
@@ -1231,10 +1253,10 @@ const std::string& SaveStore::SaveProblem() {
 void SaveStore::RetryFailedSave() {
     TakeWriteResults();
     if (lastSaveOk_ || readOnly_ || saveDir_.empty()) return;
-    if (writer_ && writer_->Busy()) return;  // what comes of that write is the answer
-    // The text of the save that failed, as the game asked for it; changedSinceSave_ stays set,
-    // so that the next save writes whatever has changed since.
-    QueueLocalCopy();
+    // The text of the save that failed, as the game asked for it (unless a newer save is on
+    // its way: what comes of it is the answer); changedSinceSave_ stays set, so that the next
+    // save writes whatever has changed since.
+    RetryLocalCopy();
 }
 
 void SaveStore::SetFileCalls(platform::FileCalls* files) {

@@ -197,6 +197,8 @@ private:
     platform::FileCalls& Files() const;
     /// Hands saveText_ to the writer as the next local copy.
     void QueueLocalCopy();
+    /// Has the writer write the save that failed once more.
+    void RetryLocalCopy();
     /// Takes in the writes the writer has finished, oldest first.
     void TakeWriteResults();
     /// Keeps what came of one write (`problem` "" for a success).
@@ -211,7 +213,7 @@ private:
     std::string saveDir_;
     std::string mainPath_;    ///< <saveDir>/save.json
     std::string backupPath_;  ///< <saveDir>/save.json.bak
-    std::string saveText_;    ///< the text of the last save; its buffer is reused
+    std::string saveText_;    ///< the text of a save, until it goes to the writer; its buffer is reused
     std::string startupProblem_;
     std::string saveProblem_;
     platform::FileCalls* files_ = nullptr;
