@@ -120,11 +120,19 @@ void PrintWidgets(const platform::Scene& scene) {
     for (const auto& c : scene.ui().children) print(print, *c, "");
 }
 
+/// Waits for the saves asked for to be written; a save that failed is tried once more.
+void WaitForTheSave(core::SaveStore& store) {
+    store.WaitForWrites();
+    if (store.LastSaveSucceeded()) return;
+    store.RetryFailedSave();
+    store.WaitForWrites();
+}
+
 /// Ends a run: the app hears that it quits (and saves as the game's rules say); a save that
 /// failed to the end is never a clean exit.
 int Finish(platform::Engine& engine, core::SaveStore& store, int rc) {
     engine.ApplicationQuit();
-    if (!store.LastSaveSucceeded()) store.RetryFailedSave();
+    WaitForTheSave(store);
     if (!store.LastSaveSucceeded()) {
         std::fprintf(stderr, "The game's progress could not be saved: %s\n", store.SaveProblem().c_str());
         if (rc == 0) rc = kExitNotSaved;
@@ -176,6 +184,8 @@ int Run(const Options& opt) {
         fs::create_directories(engine.saveDir, ec);
         engine.analytics.SetFile(engine.saveDir + "/analytics.jsonl");
         store.Open(engine.saveDir);
+        // The crash test follows the saves' writes in this file.
+        if (const char* journal = std::getenv("RPG_SAVE_JOURNAL")) store.SetWriteJournal(journal);
         core::AppConfig::ApplyCloudSettings(cloud, engine.saveDir, opt.cloudDir);
     }
     platform::Random::Seed(opt.seedGiven ? opt.seed : static_cast<uint64_t>(SDL_GetPerformanceCounter()));
@@ -278,7 +288,7 @@ int Run(const Options& opt) {
     // A slow cloud folder must never hold up a frame of the window.
     cloud.SetWaitInPump(false);
     const int rc = platform::sdl::RunWindowed(engine, "Flick Tales");
-    if (!store.LastSaveSucceeded()) store.RetryFailedSave();
+    WaitForTheSave(store);
     if (!store.LastSaveSucceeded()) {
         std::fprintf(stderr, "The game's progress could not be saved: %s\n", store.SaveProblem().c_str());
         return rc == 0 ? kExitNotSaved : rc;
