@@ -55,13 +55,6 @@ const char* SpeakerName(int speaker) {
     return speaker >= 0 && speaker < 6 ? kNames[speaker] : nullptr;
 }
 
-int GamblerStake(int step) {
-    static const int kStakes[] = {1000, 1500, 2000, 2500, 7000};
-    return step >= 0 && step < 5 ? kStakes[step] : 0;
-}
-
-int MerchantPrice(int purchases) { return 1000 + 500 * purchases; }
-
 size_t CharLength(const std::string& text, size_t at) {
     size_t n = 1;
     while (at + n < text.size() && (static_cast<unsigned char>(text[at + n]) & 0xC0) == 0x80) ++n;
@@ -106,12 +99,11 @@ void DialogsManager::Awake() {
     RegisterOperation("StartDialog_Npc1", [this] { StartDialog_Npc1(); });
     RegisterOperation("StartDialog_Npc2", [this] { StartDialog_Npc2(); });
     RegisterOperation("forTraning", [this] { forTraning(); });
-    RegisterOperation("SetGamblerStep", [this](float step) { Npc1_stage = static_cast<int>(step); });
-    RegisterOperation("SetPrizeItem", [this](float id) { Npc2_ItemId = static_cast<int>(id); });
-    RegisterOperation("SetPrizeCount", [this](float n) { Npc2_ItemValue = static_cast<int>(n); });
 }
 
 DialogsManager* DialogsManager::Current() { return gCurrent; }
+
+core::WanderingTradeState* DialogsManager::Traders() const { return scene().FindComponent<core::WanderingTradeState>(); }
 
 bool DialogsManager::IsOpen() const { return DialogWindow && DialogWindow->shown; }
 
@@ -211,13 +203,18 @@ void DialogsManager::ScrollDownText() {
     };
     if (NumDialog == kGamblerWaiting) appendTime("Npc1Cd");
     if (NumDialog == kMerchantWaiting) appendTime("Npc2Cd");
+    // Turned away for a light purse, the player hears what the next sack costs.
+    if (NumDialog == kMerchantPoor && MainDialog)
+        MainDialog->text += " A sack costs " + GlobalMethods::GetSuffixValue(static_cast<float>(MerchantPrice(s.GetInt("Npc2Purchases")))) +
+                            " coins, you have " + GlobalMethods::GetSuffixValue(static_cast<float>(s.GetInt("Coins"))) + ".";
     if (NumDialog == kMerchantOffer) {
         ui::SetText(Npc2_GoldText, GlobalMethods::GetSuffixValue(static_cast<float>(MerchantPrice(s.GetInt("Npc2Purchases")))));
         ui::Show(Npc2Btn, true);
     }
     ui::Show(TrainerFightBtn, NumDialog == 7 || NumDialog == 11);
     if (NumDialog == kGamblerOffer || NumDialog == kGamblerWon) {
-        if (const int stake = GamblerStake(Npc1_stage))
+        const core::WanderingTradeState* traders = Traders();
+        if (const int stake = GamblerStake(traders ? traders->GamblerStep() : 0))
             ui::SetText(Npc1_GoldText, GlobalMethods::GetSuffixValue(static_cast<float>(stake)));
         ui::Show(Npc1Btn, true);
     }
@@ -236,11 +233,13 @@ void DialogsManager::nextPhrase() {
     ui::Show(Npc2_itemIco, prize);
     ui::Show(Npc2_itemValue, false);
     if (prize) {
+        const core::WanderingTradeState* traders = Traders();
+        const int item = traders ? traders->PrizeItem() : 0, count = traders ? traders->PrizeCount() : 0;
         const auto& items = core::Catalogues::Get().itemsList.item;
-        if (Npc2_ItemId > 0 && static_cast<size_t>(Npc2_ItemId) < items.size())
-            ui::SetPicture(Npc2_itemIco, items[static_cast<size_t>(Npc2_ItemId)].icon);
-        if (Npc2_ItemValue > 1) {
-            ui::SetText(Npc2_itemValue, GlobalMethods::GetSuffixValue(static_cast<float>(Npc2_ItemValue)));
+        if (item > 0 && static_cast<size_t>(item) < items.size())
+            ui::SetPicture(Npc2_itemIco, items[static_cast<size_t>(item)].icon);
+        if (count > 1) {
+            ui::SetText(Npc2_itemValue, GlobalMethods::GetSuffixValue(static_cast<float>(count)));
             ui::Show(Npc2_itemValue, true);
         }
     }
@@ -273,10 +272,7 @@ void DialogsManager::closeDialog() {
         finish = true;
     }
     // Any talk ends the gambler's winning streak.
-    if (Npc1_stage > 0) {
-        Npc1_stage = 0;
-        CallIfOffered(scene(), "WanderingTraders.EndStreak");
-    }
+    if (core::WanderingTradeState* traders = Traders(); traders && traders->GamblerStep() > 0) traders->EndStreak();
     typing = false;
     ui::Show(DialogWindow, false);
     StopHero(false);

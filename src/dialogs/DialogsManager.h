@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/WanderingTrade.h"
 #include "platform/Object.h"
 
 namespace platform::ui {
@@ -19,10 +20,8 @@ constexpr float kTypeDelay = 0.03f;
 
 /// Speaker names by speaker number; another number keeps the name shown before.
 const char* SpeakerName(int speaker);
-/// The gambler's stake at a step of his winning streak; 0 for a step he has no stake for.
-int GamblerStake(int step);
-/// The merchant's price after `purchases` purchases.
-int MerchantPrice(int purchases);
+using core::GamblerStake;
+using core::MerchantPrice;
 /// Byte length of the UTF-8 character that starts at `at` (1 for a stray byte).
 size_t CharLength(const std::string& text, size_t at);
 
@@ -33,8 +32,8 @@ size_t CharLength(const std::string& text, size_t at);
 ///
 /// Scene file: {"type": "DialogsManager", "SpeakerSprite": ["portrait_guide", ...],
 /// "widgets": {...}}. Operations: OpenDialog(num), nextPhrase, ScrollDownText, closeDialog,
-/// Repeat, StartDialog_Npc1, StartDialog_Npc2, forTraning, SetGamblerStep(step),
-/// SetPrizeItem(id), SetPrizeCount(n).
+/// Repeat, StartDialog_Npc1, StartDialog_Npc2, forTraning. The traders' buttons show the
+/// gambler's streak and the merchant's prize as the map's wandering traders hold them.
 class DialogsManager : public platform::Component {
 public:
     using Widget = platform::ui::Widget;
@@ -67,11 +66,6 @@ public:
     size_t typed = 0;      ///< bytes of the phrase typed so far
     float wait = 0;        ///< game seconds until the next character
     int speakerShown = 0;  ///< the speaker whose name is shown
-    /// The gambler's winning streak as his trader last reported it (SetGamblerStep): it names
-    /// the stake on his button, and any closed dialog ends it.
-    int Npc1_stage = 0;
-    /// The merchant's drawn prize as his trader reports it (SetPrizeItem, SetPrizeCount).
-    int Npc2_ItemId = 0, Npc2_ItemValue = 0;
 
     void ReadConfig(const platform::Config& config) override;
     const platform::ui::WidgetTable* widgetTable() const override;
@@ -95,6 +89,8 @@ public:
     bool LastPhrase() const;
 
 private:
+    /// The map's wandering traders (null in a scene without them).
+    core::WanderingTradeState* Traders() const;
     void TypePhrase();
     void StopHero(bool stop);
     void MoveGuide(int place);

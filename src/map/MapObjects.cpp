@@ -8,6 +8,7 @@
 #include "core/SaveStore.h"
 #include "core/StoreKeys.h"
 #include "map/OnMapManager.h"
+#include "platform/Body.h"
 #include "platform/Config.h"
 #include "platform/Engine.h"
 #include "platform/Random.h"
@@ -80,9 +81,20 @@ void ChestOnMap::Refresh(double curTime) {
         if (auto* s = dynamic_cast<platform::Sprite*>(c.get())) s->visible = !isOpen;
     for (auto& child : object().children())
         if (child->name() == "Picture" || child->name() == "Lid" || child->name() == "Lock") child->SetActive(!isOpen);
+    // Nor does it stand in the way; when it comes back under the hero, the touch begins anew and
+    // its prompt shows.
+    if (auto* body = object().GetComponent<platform::Body>()) body->SetColliderEnabled(!isOpen);
 }
 
-void ChestOnMap::Update() { Refresh(Clock()); }
+void ChestOnMap::Update() {
+    // The guide chest is the course's: once it has been opened (the course is past its step 3)
+    // it is gone from the map.
+    if (GuideChest && core::SaveStore::Instance().GetInt("Training") > 3) {
+        object().SetActive(false);
+        return;
+    }
+    Refresh(Clock());
+}
 
 void ChestOnMap::OpenChest() {
     auto* map = OnMapManager::Current();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/GlobalMethods.h"
 #include "core/SaveStore.h"
@@ -130,6 +131,13 @@ void PlayerControllerMap::Awake() {
     RegisterOperation("startGuide", [this] { startGuide(); });
     RegisterOperation("bridgeDestroy", [this] { bridgeDestroy(); });
     RegisterOperation("TempSpeedPlayer", [this](float v) { TempSpeedPlayer(v); });
+    // The wandering traders' talk takes over from their prompt: the contact is forgotten until the
+    // hero walks up to them again.
+    for (const auto& [op, place] : {std::pair{"ForgetNpc1", kNpc1}, std::pair{"ForgetNpc2", kNpc2}})
+        RegisterOperation(op, [this, place = place] {
+            flags_[static_cast<size_t>(place)] = false;
+            HidePrompt(place);
+        });
     // The people of the town speak through the training course, which fills these in.
     for (const char* talk : {"GuideSpeak", "TrainerSpeak", "BeginnersSpeak"})
         RegisterOperation(talk, [this, talk] {

@@ -4,20 +4,13 @@
 #include "platform/Scene.h"
 #include "platform/ui/Binding.h"
 #include "platform/ui/Widget.h"
+#include "town/TabStrip.h"
 
 namespace town {
 
 RPG_REGISTER_COMPONENT(CharacterWindow)
 
 namespace ui = platform::ui;
-
-namespace {
-
-void SetShown(ui::Widget* w, bool on) {
-    if (w) w->shown = on;
-}
-
-}  // namespace
 
 void CharacterWindow::ReadConfig(const platform::Config& c) {
     TabColor = ui::ReadColors(c, "TabColor");
@@ -45,14 +38,7 @@ void CharacterWindow::Awake() {
 }
 
 void CharacterWindow::ButtonsHide() {
-    for (int t = 0; t < kTabs; ++t) {
-        const auto k = static_cast<size_t>(t);
-        if (TabButton[k]) TabButton[k]->size.y = kLow;
-        SetShown(TabLabel[k], false);
-        SetShown(TabIcon[k], false);
-        SetShown(TabWindow[k], false);
-        if (TabBack[k]) TabBack[k]->color = ui::ColorAt(TabColor, 0);
-    }
+    for (size_t k = 0; k < static_cast<size_t>(kTabs); ++k) SetTabChosen({TabButton[k], TabLabel[k], TabIcon[k], TabBack[k], TabWindow[k]}, false, TabColor);
 }
 
 void CharacterWindow::changeMenu(int tab) {
@@ -63,11 +49,7 @@ void CharacterWindow::changeMenu(int tab) {
     }
     MenuActive = tab;
     const auto k = static_cast<size_t>(tab);
-    if (TabButton[k]) TabButton[k]->size.y = kHigh;
-    SetShown(TabLabel[k], true);
-    SetShown(TabIcon[k], true);
-    SetShown(TabWindow[k], true);
-    if (TabBack[k]) TabBack[k]->color = ui::ColorAt(TabColor, 1);
+    SetTabChosen({TabButton[k], TabLabel[k], TabIcon[k], TabBack[k], TabWindow[k]}, true, TabColor);
 }
 
 void CharacterWindow::SelectTab(int tab) {

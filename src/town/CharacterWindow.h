@@ -20,7 +20,6 @@ class CharacterWindow : public platform::Component {
 public:
     using Widget = platform::ui::Widget;
     static constexpr int kTabs = 3;
-    static constexpr float kLow = 130, kHigh = 170;
 
     std::vector<platform::Color> TabColor;  ///< [0] a resting tab, [1] the chosen one
     std::array<Widget*, kTabs> TabButton{}, TabLabel{}, TabIcon{}, TabBack{}, TabWindow{};

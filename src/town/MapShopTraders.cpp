@@ -12,7 +12,6 @@
 #include "platform/Config.h"
 #include "platform/Random.h"
 #include "platform/Scene.h"
-#include "platform/ui/Binding.h"
 #include "town/InventoryManager.h"
 #include "town/MapShop.h"
 
@@ -20,7 +19,6 @@ namespace town {
 
 RPG_REGISTER_COMPONENT(WanderingTraders)
 
-namespace ui = platform::ui;
 using core::GlobalMethods;
 
 namespace {
@@ -30,8 +28,8 @@ const core::Catalogues& Cat() { return core::Catalogues::Get(); }
 
 int Now() { return core::GameTimer::NowSeconds(); }
 
-constexpr int kMaxPurchases = 10;
-constexpr int kFirstStake = 1000;
+/// The traders' refusals, as the dialog box tells them.
+constexpr int kGamblerPoor = 17, kGamblerWaiting = 20, kMerchantPoor = 23, kMerchantWaiting = 24;
 
 }  // namespace
 
@@ -40,36 +38,10 @@ void WanderingTraders::ReadConfig(const platform::Config& c) {
     c.Read("Npc2_cd", Npc2_cd);
 }
 
-const ui::WidgetTable* WanderingTraders::widgetTable() const {
-    using M = WanderingTraders;
-    static const auto table = ui::WidgetTable::Of<M>({
-        {"GamblerLine", &M::GamblerLine},
-        {"StakeButton", &M::StakeButton},
-        {"StakeText", &M::StakeText},
-        {"MerchantLine", &M::MerchantLine},
-        {"OfferButton", &M::OfferButton},
-        {"OfferText", &M::OfferText},
-        {"PrizePlace", &M::PrizePlace},
-        {"PrizeIcon", &M::PrizeIcon},
-        {"PrizeCount", &M::PrizeCount},
-    });
-    return &table;
-}
-
 void WanderingTraders::Awake() {
-    RegisterOperation("ShowGambler", [this] { ShowGambler(); });
-    RegisterOperation("ShowMerchant", [this] { ShowMerchant(); });
     RegisterOperation("Roll_npc1", [this] { Roll_npc1(); });
     RegisterOperation("Npc2_purchase", [this] { Npc2_purchase(); });
-}
-
-int WanderingTraders::Stake(int stage) {
-    static constexpr int kStakes[5] = {1000, 1500, 2000, 2500, 7000};
-    return stage >= 0 && stage < 5 ? kStakes[stage] : 0;
-}
-
-int WanderingTraders::MerchantPrice(int purchases) {
-    return 1000 + 500 * std::clamp(purchases, 0, kMaxPurchases);
+    RegisterOperation("EndStreak", [this] { EndStreak(); });
 }
 
 void WanderingTraders::MerchantDraw(int r, int& draw, int& dialog) {
@@ -103,105 +75,64 @@ std::vector<int> WanderingTraders::DrawCandidates(int draw) {
     return ids;
 }
 
-void WanderingTraders::Say(Widget* line, int dialog, const std::string& tail) {
+void WanderingTraders::Say(int dialog) {
     lastDialog = dialog;
-    std::string text;
-    const auto& dialogs = Cat().dialogData;
-    if (dialog >= 0 && static_cast<size_t>(dialog) < dialogs.size())
-        for (const auto& p : dialogs[static_cast<size_t>(dialog)].Phrase) text += (text.empty() ? "" : " ") + p;
-    ui::SetText(line, text + tail);
-}
-
-void WanderingTraders::ShowGambler() {
-    const int left = Store().GetInt("Npc1Cd") - Now();
-    ui::Show(StakeButton, false);
-    if (left > 0) {
-        Say(GamblerLine, 20, GlobalMethods::FormatTime(static_cast<float>(left)) + ".");
-    } else if (Store().GetInt("Coins") < kFirstStake && Npc1_stage == 0) {
-        Say(GamblerLine, 17);
-    } else {
-        Say(GamblerLine, 16);
-        ui::Show(StakeButton, true);
-        ui::SetText(StakeText, "Stake " + GlobalMethods::GetSuffixValue(static_cast<float>(Stake(Npc1_stage))));
-    }
+    scene().CallOperation("DialogsManager.OpenDialog", static_cast<float>(dialog));
 }
 
 void WanderingTraders::Roll_npc1() {
-    const int stake = Stake(Npc1_stage);
-    // The window only offers a stake the player can pay, outside the cooldown; a stray press
-    // (an old window left open) changes nothing.
+    const int stake = core::GamblerStake(Npc1_stage);
+    // The dialog box only offers a stake the player can pay, outside the cooldown; a stray press
+    // (a box left open from before) changes nothing and tells why.
     if (Store().GetInt("Npc1Cd") > Now() || Store().GetInt("Coins") < stake || stake <= 0) {
-        ShowGambler();
+        lastDialog = Store().GetInt("Npc1Cd") > Now() ? kGamblerWaiting : kGamblerPoor;
+        scene().CallOperation("DialogsManager.StartDialog_Npc1");
         return;
     }
     const int r = platform::Random::RangeInclusive(0, 100);
     GlobalMethods::LoseGold(stake);
     auto& s = Store();
     static constexpr int kWinUpTo[4] = {50, 25, 12, 5};
-    ui::Show(StakeButton, false);
     if (Npc1_stage < 4) {
         if (r <= kWinUpTo[Npc1_stage]) {
-            Say(GamblerLine, 18);
             s.SetInt("Coins", s.GetInt("Coins") + 2 * stake);
             ++Npc1_stage;
-            ui::Show(StakeButton, true);
-            ui::SetText(StakeText, "Stake " + GlobalMethods::GetSuffixValue(static_cast<float>(Stake(Npc1_stage))));
             platform::PlaySound("coins");
             s.Save();
+            Say(18);
             return;
         }
-        Say(GamblerLine, 19);
+        Say(19);
     } else if (r <= 2) {
-        Say(GamblerLine, 21);
         s.SetInt("Coins", s.GetInt("Coins") + 2 * stake);
         platform::PlaySound("coins");
+        Say(21);
     } else {
-        Say(GamblerLine, 19);
+        Say(19);
     }
     Npc1_stage = 0;
     s.SetInt("Npc1Cd", Npc1_cd + Now());
     s.Save();
 }
 
-void WanderingTraders::ShowMerchant() {
-    const int left = Store().GetInt("Npc2Cd") - Now();
-    const int price = MerchantPrice(Store().GetInt("Npc2Purchases"));
-    ui::Show(OfferButton, false);
-    ui::Show(PrizePlace, false);
-    if (left > 0) {
-        Say(MerchantLine, 24, GlobalMethods::FormatTime(static_cast<float>(left)) + ".");
-    } else if (Store().GetInt("Coins") < price) {
-        Say(MerchantLine, 23);
-    } else {
-        Say(MerchantLine, 22);
-        ui::Show(OfferButton, true);
-        ui::SetText(OfferText, "Open a sack: " + GlobalMethods::GetSuffixValue(static_cast<float>(price)));
-    }
-}
-
 void WanderingTraders::Npc2_purchase() {
     auto& s = Store();
-    const int price = MerchantPrice(s.GetInt("Npc2Purchases"));
+    const int price = core::MerchantPrice(s.GetInt("Npc2Purchases"));
     if (s.GetInt("Npc2Cd") > Now() || s.GetInt("Coins") < price) {
-        ShowMerchant();
+        lastDialog = s.GetInt("Npc2Cd") > Now() ? kMerchantWaiting : kMerchantPoor;
+        scene().CallOperation("DialogsManager.StartDialog_Npc2");
         return;
     }
     GlobalMethods::LoseGold(price);
-    if (s.GetInt("Npc2Purchases") <= kMaxPurchases - 1) s.SetInt("Npc2Purchases", s.GetInt("Npc2Purchases") + 1);
+    if (s.GetInt("Npc2Purchases") < core::kMerchantMaxPurchases) s.SetInt("Npc2Purchases", s.GetInt("Npc2Purchases") + 1);
     // Every purchase draws its prize and tells it, whatever the gambler's streak stands at.
     int draw = 5, dialog = 30;
     MerchantDraw(platform::Random::RangeInclusive(0, 100), draw, dialog);
     Npc2_RollItem(draw);
-    Say(MerchantLine, dialog);
-    ui::Show(OfferButton, false);
-    ui::Show(PrizePlace, Npc2_ItemId != 0);
-    ui::SetPicture(PrizeIcon, Cat().Item(Npc2_ItemId).icon);
-    ui::Show(PrizeCount, Npc2_ItemValue > 1);
-    ui::SetText(PrizeCount, "x" + GlobalMethods::GetSuffixValue(static_cast<float>(Npc2_ItemValue)));
-    if (PrizePlace) PrizePlace->Play("PrizeShow");
     platform::PlaySound("chest_open");
     s.SetInt("Npc2Cd", Npc2_cd + Now());
     s.Save();
+    Say(dialog);
 }
 
 void WanderingTraders::Npc2_RollItem(int draw) {

@@ -17,6 +17,7 @@
 #include "platform/Scene.h"
 #include "platform/ui/Binding.h"
 #include "town/InventoryManager.h"
+#include "town/TraderSc.h"
 
 namespace town {
 
@@ -338,8 +339,11 @@ void TownArmy::SetCount(int n) {
     ui::SetText(CountText, std::to_string(count));
     fullPrice = price * count;
     ui::SetText(PriceText, Short(static_cast<float>(fullPrice)));
-    if (BuyButton) BuyButton->interactable = count > 0;
+    // With too few coins for a single pawn the button stays live, to say what one costs.
+    if (BuyButton) BuyButton->interactable = count > 0 || ShortOfOne();
 }
+
+bool TownArmy::ShortOfOne() const { return price > 0 && core::SaveStore::Instance().GetInt("Coins") < price; }
 
 void TownArmy::ZeroPawns() { SetCount(0); }
 void TownArmy::MinusPawns() { SetCount(count < 1 ? 0 : count - 1); }
@@ -367,6 +371,10 @@ void TownArmy::ClickBuyPawns() {
     TakeCap();
     const int coins = core::SaveStore::Instance().GetInt("Coins");
     fullPrice = price * count;
+    if (count <= 0 && curId != 0 && ShortOfOne()) {
+        ShowNotEnough(scene(), false, price);
+        return;
+    }
     if (count <= 0 || curId == 0 || fullPrice > coins) return;
     AddToReserve(curId, count);
     CloseStatsWindow();

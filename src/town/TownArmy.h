@@ -140,6 +140,8 @@ private:
     /// Places class c from its first reserve entry on slot s by the slot-tap rule.
     void PlaceFromReserve(int s, int c);
     void SetCount(int n);
+    /// The player holds fewer coins than one pawn of the class on sale costs.
+    bool ShortOfOne() const;
     void Changed(bool refreshEnemy);
     void TakeCap();
 };

@@ -156,23 +156,16 @@ TEST(DialogTyping, NeverSplitsACharacter) {
     EXPECT_EQ(dialogs::CharLength(text, 4), 3u);
 }
 
-TEST_F(DialogsTest, PrizeShowsOnlyOnTheSecondPhrase) {
-    struct Case { int dialog, count; bool countShown; };
-    for (const Case c : {Case{25, 3, true}, Case{30, 1, false}}) {
-        scene().CallOperation("DialogsManager.SetPrizeItem", 1);
-        scene().CallOperation("DialogsManager.SetPrizeCount", static_cast<float>(c.count));
-        dm->StartDialog(c.dialog);
-        TypeOut();
-        EXPECT_FALSE(Shown("Npc2_itemIco")) << c.dialog;
-        dm->nextPhrase();
-        EXPECT_TRUE(Shown("Npc2_itemIco")) << c.dialog;
-        EXPECT_EQ(Shown("Npc2_itemValue"), c.countShown) << c.dialog;
-        if (c.countShown) {
-            EXPECT_EQ(Text("Npc2_itemValue"), "3");
-        }
-        dm->Repeat();
-        EXPECT_FALSE(Shown("Npc2_itemIco")) << c.dialog;
-    }
+// The prize, the gambler's stakes along a streak and the streak's end on closing are tested with
+// the wandering traders that hold them (tests/town/ShopTest.cpp).
+TEST_F(DialogsTest, PrizeShowsOnlyOnThePrizeDialogsSecondPhrase) {
+    dm->StartDialog(25);
+    TypeOut();
+    EXPECT_FALSE(Shown("Npc2_itemIco"));
+    dm->nextPhrase();
+    EXPECT_TRUE(Shown("Npc2_itemIco"));
+    dm->Repeat();
+    EXPECT_FALSE(Shown("Npc2_itemIco"));
     // Another dialog's second phrase shows no prize.
     dm->StartDialog(22);
     TypeOut();
@@ -232,17 +225,13 @@ TEST_F(DialogsTest, OfferButtonsAndPricesOnTheLastPhrase) {
     EXPECT_TRUE(Shown("Npc2Btn"));
     EXPECT_EQ(Text("Npc2_GoldText"), "2K");
 
-    const std::pair<int, const char*> stakes[] = {{0, "1K"}, {1, "1.5K"}, {4, "7K"}};
-    for (const auto& [step, stake] : stakes) {
-        scene().CallOperation("DialogsManager.SetGamblerStep", static_cast<float>(step));
-        dm->StartDialog(18);
-        TypeOut();
-        dm->nextPhrase();
-        TypeOut();
-        EXPECT_TRUE(Shown("Npc1Btn"));
-        EXPECT_FALSE(Shown("Npc2Btn"));
-        EXPECT_EQ(Text("Npc1_GoldText"), stake) << step;
-    }
+    dm->StartDialog(18);
+    TypeOut();
+    dm->nextPhrase();
+    TypeOut();
+    EXPECT_TRUE(Shown("Npc1Btn"));
+    EXPECT_FALSE(Shown("Npc2Btn"));
+    EXPECT_EQ(Text("Npc1_GoldText"), "1K");
     EXPECT_EQ(dialogs::GamblerStake(5), 0);  // no stake past the fifth win: the text stays
 }
 
@@ -256,13 +245,6 @@ TEST_F(DialogsTest, TrainerFightButtonOnlyEndsHisFightDialogs) {
             dm->nextPhrase();
         }
     }
-}
-
-TEST_F(DialogsTest, ClosingAnyDialogEndsTheGamblersStreak) {
-    scene().CallOperation("DialogsManager.SetGamblerStep", 3);
-    dm->StartDialog(19);
-    dm->closeDialog();
-    EXPECT_EQ(dm->Npc1_stage, 0);
 }
 
 TEST_F(DialogsTest, ClosingMovesTheCourseOnOnlyAtItsStage) {

@@ -6,6 +6,7 @@
 #include "core/ItemIds.h"
 #include "map/MapObjects.h"
 #include "map/OnMapManager.h"
+#include "platform/Body.h"
 #include "platform/Random.h"
 #include "town/Chests.h"
 
@@ -118,6 +119,31 @@ TEST_F(ChestTest, AMapChestStaysHiddenUntilItsSecondAcrossARestart) {
     EXPECT_FALSE(map->Chests.at(index)->isOpen) << "back on its second";
 }
 
+TEST_F(ChestTest, AChestComingBackUnderTheHeroOffersItselfAgain) {
+    Open();
+    auto* map = scene().FindComponent<map::OnMapManager>();
+    map::ChestOnMap* chest = nullptr;
+    for (auto* c : map->Chests)
+        if (!c->GuideChest && !chest && c->object().activeInHierarchy()) chest = c;
+    ASSERT_NE(chest, nullptr);
+    platform::Object* hero = scene().Find("Hero");
+    ASSERT_NE(hero, nullptr);
+    hero->GetComponent<platform::Body>()->Teleport(chest->object().position());
+    Advance(1.5f);  // the map hands the hero his contacts a moment after it opens
+    ASSERT_TRUE(Shown("ChestMessageAnim")) << "a hero set down on a chest is at it";
+    scene().CallOperation("PlayerControllerMap.OpenChest");
+    ASSERT_TRUE(chest->isOpen);
+    Advance(2.5f);
+    Tap("ChestCloseButton");
+    Advance(1.f);
+    EXPECT_FALSE(Shown("ChestMessageAnim"));
+    // The hero waits on the spot until the chest is back: it offers itself again.
+    core::GameTimer::Current()->CurTime = chest->NextSpawnTime;
+    Advance(0.5f);
+    EXPECT_FALSE(chest->isOpen);
+    EXPECT_TRUE(Shown("ChestMessageAnim"));
+}
+
 TEST_F(ChestTest, BuyingAGradeTwoChestWithExactlyItsPrice) {
     Open();
     auto* shop = scene().FindComponent<town::ChestShop>();
@@ -141,8 +167,13 @@ TEST_F(ChestTest, BuyingAGradeTwoChestWithExactlyItsPrice) {
 }
 
 TEST_F(ChestTest, TheGuideChestGivesTheTrainingWeaponAndCountsNoChest) {
-    Open();
     store.SetInt("Training", 3);  // the course has reached its chest
+    Open();
+    map::ChestOnMap* guide = nullptr;
+    for (auto* c : scene().FindComponent<map::OnMapManager>()->Chests)
+        if (c->GuideChest) guide = c;
+    ASSERT_NE(guide, nullptr);
+    ASSERT_TRUE(guide->object().activeInHierarchy());
     reward->OpenChest(town::kGuideChest);
     EXPECT_EQ(store.GetInt("Training"), 4);
     EXPECT_EQ(Held(core::ItemIds::kTrainingWeapon), 1);
@@ -151,6 +182,8 @@ TEST_F(ChestTest, TheGuideChestGivesTheTrainingWeaponAndCountsNoChest) {
     Advance(2.5f);
     EXPECT_FALSE(Shown("RewardPlace0"));
     EXPECT_TRUE(Shown("RewardPlace3"));
+    // Past the course's chest step the guide chest is gone from the map, so it gives once.
+    EXPECT_FALSE(guide->object().activeInHierarchy());
 }
 
 }  // namespace

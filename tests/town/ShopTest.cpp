@@ -5,6 +5,8 @@
 #include <map>
 
 #include "TraderFixture.h"
+#include "core/WanderingTrade.h"
+#include "dialogs/DialogsManager.h"
 #include "core/GlobalMethods.h"
 #include "core/ItemIds.h"
 #include "platform/Random.h"
@@ -114,16 +116,27 @@ TEST_F(ShopTest, APaidRefreshNeedsFiftyCrystals) {
 class TradersTest : public TraderFixture {
 protected:
     town::WanderingTraders* npc = nullptr;
+    dialogs::DialogsManager* box = nullptr;
     void Open() {
         OpenMap();
         npc = scene().FindComponent<town::WanderingTraders>();
+        box = scene().FindComponent<dialogs::DialogsManager>();
         ASSERT_NE(npc, nullptr);
+        ASSERT_NE(box, nullptr);
+    }
+    /// Types the dialog box's phrase out and goes on until its last phrase is shown.
+    void ReadToTheEnd() {
+        for (int guard = 0; guard < 20; ++guard) {
+            for (int i = 0; i < 2000 && box->typing; ++i) Frame();
+            if (box->LastPhrase()) return;
+            box->nextPhrase();
+        }
     }
 };
 
 TEST_F(TradersTest, TheMerchantsPriceRisesTo6000AndItsStacksTo100) {
     const int expected[] = {1000, 1500, 2000, 2500, 3000, 3500, 4000, 4500, 5000, 5500, 6000, 6000};
-    for (int n = 0; n < 12; ++n) EXPECT_EQ(town::WanderingTraders::MerchantPrice(n), expected[n]) << n;
+    for (int n = 0; n < 12; ++n) EXPECT_EQ(core::MerchantPrice(n), expected[n]) << n;
     Open();
     store.SetInt("Coins", 1000000);
     int paid = 0;
@@ -141,72 +154,106 @@ TEST_F(TradersTest, TheMerchantsPriceRisesTo6000AndItsStacksTo100) {
     }
     EXPECT_EQ(store.GetInt("Npc2Purchases"), 10);
     EXPECT_EQ(store.GetInt("Npc2Cd"), npc->Npc2_cd + Now());
-    EXPECT_EQ(npc->lastDialog, 30);
+    EXPECT_EQ(box->NumDialog, 30);
 }
 
-TEST_F(TradersTest, TheMerchantAlwaysGivesItsPrizeWhateverTheGamblersStreak) {
+TEST_F(TradersTest, TheMerchantsTalkOffersTheSackAndItsPrizeShowsOnTheSecondPhrase) {
     Open();
     store.SetInt("Coins", 5000);
+    store.SetInt("Npc2Purchases", 2);
+    scene().Click(*Find("Npc2AnimButton"));
+    EXPECT_EQ(box->NumDialog, 22);
+    ReadToTheEnd();
+    ASSERT_TRUE(Shown("Npc2Btn"));
+    EXPECT_EQ(Text("Npc2_GoldText"), "2K");
+    // The gambler's streak stands at 2: the merchant's purchase still draws its prize.
     npc->Npc1_stage = 2;
     platform::Random::Force({0});  // the rarest draw
-    npc->Npc2_purchase();
+    scene().Click(*Find("Npc2Btn"));
     EXPECT_TRUE(npc->Npc2_ItemId == core::ItemIds::kRarestPrizeA || npc->Npc2_ItemId == core::ItemIds::kRarestPrizeB);
-    EXPECT_EQ(npc->lastDialog, 25);
+    EXPECT_EQ(box->NumDialog, 25);
+    EXPECT_EQ(store.GetInt("Coins"), 3000);
     EXPECT_NE(store.GetString("Inventory_Id").find(std::to_string(npc->Npc2_ItemId)), std::string::npos);
-    EXPECT_TRUE(Find("PrizePlace")->shown);
-    EXPECT_EQ(store.GetInt("Coins"), 4000);
+    for (int i = 0; i < 2000 && box->typing; ++i) Frame();
+    EXPECT_FALSE(Shown("Npc2_itemIco")) << "the prize waits for the second phrase";
+    box->nextPhrase();
+    EXPECT_TRUE(Shown("Npc2_itemIco"));
+    EXPECT_EQ(Find("Npc2_itemIco")->picture, cat.Item(npc->Npc2_ItemId).icon);
+    EXPECT_FALSE(Shown("Npc2_itemValue")) << "a single piece shows no count";
+    // A stack shows its count beside the icon.
+    store.SetInt("Npc2Cd", 0);
+    platform::Random::Force({20});
+    npc->Npc2_purchase();
+    ASSERT_GT(npc->Npc2_ItemValue, 1);
+    for (int i = 0; i < 2000 && box->typing; ++i) Frame();
+    box->nextPhrase();
+    EXPECT_TRUE(Shown("Npc2_itemValue"));
+    EXPECT_EQ(Text("Npc2_itemValue"), core::GlobalMethods::GetSuffixValue(static_cast<float>(npc->Npc2_ItemValue)));
 }
 
 TEST_F(TradersTest, TheMerchantRefusesDuringItsCooldownAndWithALightPurse) {
     Open();
     store.SetInt("Coins", 999);
     npc->Npc2_purchase();
-    EXPECT_EQ(npc->lastDialog, 23);
+    EXPECT_EQ(box->NumDialog, 23);
     EXPECT_EQ(store.GetInt("Coins"), 999);
     store.SetInt("Coins", 5000);
+    core::GameTimer::Current()->Paused = true;  // the clock stands while the phrase is typed
     store.SetInt("Npc2Cd", Now() + 90);
-    npc->ShowMerchant();
-    EXPECT_EQ(npc->lastDialog, 24);
-    EXPECT_NE(Text("MerchantLine").find(core::GlobalMethods::FormatTime(90)), std::string::npos);
-    EXPECT_FALSE(Find("OfferButton")->shown);
+    scene().Click(*Find("Npc2AnimButton"));
+    EXPECT_EQ(box->NumDialog, 24);
+    ReadToTheEnd();
+    EXPECT_NE(Text("MainDialog").find(core::GlobalMethods::FormatTime(90)), std::string::npos);
+    EXPECT_FALSE(Shown("Npc2Btn"));
+    npc->Npc2_purchase();
+    EXPECT_EQ(store.GetInt("Coins"), 5000) << "no sale during the cooldown";
 }
 
 TEST_F(TradersTest, ThreeWinsThenALossAtStreakThree) {
     Open();
     store.SetInt("Coins", 1000);
-    npc->ShowGambler();
-    EXPECT_EQ(npc->lastDialog, 16);
-    EXPECT_EQ(Text("StakeText"), "Stake " + core::GlobalMethods::GetSuffixValue(1000));
+    scene().Click(*Find("Npc1AnimButton"));
+    EXPECT_EQ(box->NumDialog, 16);
+    ReadToTheEnd();
+    ASSERT_TRUE(Shown("Npc1Btn"));
+    EXPECT_EQ(Text("Npc1_GoldText"), core::GlobalMethods::GetSuffixValue(1000));
     const int afterWin[] = {2000, 3500, 5500};
     for (int k = 0; k < 3; ++k) {
         platform::Random::Force({0});
-        npc->Roll_npc1();
-        EXPECT_EQ(npc->lastDialog, 18);
+        scene().Click(*Find("Npc1Btn"));
+        EXPECT_EQ(box->NumDialog, 18);
         EXPECT_EQ(store.GetInt("Coins"), afterWin[k]) << "win " << k + 1;
         EXPECT_EQ(npc->Npc1_stage, k + 1);
+        ReadToTheEnd();
+        ASSERT_TRUE(Shown("Npc1Btn"));
+        EXPECT_EQ(Text("Npc1_GoldText"), core::GlobalMethods::GetSuffixValue(static_cast<float>(core::GamblerStake(k + 1))));
     }
-    EXPECT_EQ(Text("StakeText"), "Stake " + core::GlobalMethods::GetSuffixValue(2500));
     platform::Random::Force({6});  // above the 5 that wins at streak 3
-    npc->Roll_npc1();
-    EXPECT_EQ(npc->lastDialog, 19);
+    scene().Click(*Find("Npc1Btn"));
+    EXPECT_EQ(box->NumDialog, 19);
     EXPECT_EQ(store.GetInt("Coins"), 3000);
     EXPECT_EQ(npc->Npc1_stage, 0);
     EXPECT_EQ(store.GetInt("Npc1Cd"), npc->Npc1_cd + Now());
     npc->Roll_npc1();
     EXPECT_EQ(store.GetInt("Coins"), 3000) << "no stake during the cooldown";
-    EXPECT_EQ(npc->lastDialog, 20);
+    EXPECT_EQ(box->NumDialog, 20);
 }
 
-TEST_F(TradersTest, TheFifthWinPaysAndEndsTheStreak) {
+TEST_F(TradersTest, TheFifthWinPaysAndClosingATalkEndsAStreak) {
     Open();
     store.SetInt("Coins", 7000);
     npc->Npc1_stage = 4;
     platform::Random::Force({2});
     npc->Roll_npc1();
-    EXPECT_EQ(npc->lastDialog, 21);
+    EXPECT_EQ(box->NumDialog, 21);
     EXPECT_EQ(store.GetInt("Coins"), 14000);
     EXPECT_EQ(npc->Npc1_stage, 0);
     EXPECT_GT(store.GetInt("Npc1Cd"), Now());
+    // A streak is over as soon as the player closes any talk.
+    npc->Npc1_stage = 3;
+    box->StartDialog(19);
+    box->closeDialog();
+    EXPECT_EQ(npc->Npc1_stage, 0);
 }
 
 }  // namespace

@@ -1,0 +1,85 @@
+#include "town/TownSc.h"
+
+#include "platform/Config.h"
+#include "platform/Scene.h"
+#include "platform/ui/Binding.h"
+#include "platform/ui/Widget.h"
+#include "town/TabStrip.h"
+
+namespace town {
+
+RPG_REGISTER_COMPONENT(TownSc)
+
+namespace ui = platform::ui;
+
+void TownSc::ReadConfig(const platform::Config& c) {
+    TabColor = ui::ReadColors(c, "TabColor");
+    if (TabColor.size() < 2) TabColor = {platform::Color::FromHex("#6B5A45"), platform::Color::FromHex("#C9A94E")};
+    c.Read("Places", Places);
+}
+
+const ui::WidgetTable* TownSc::widgetTable() const {
+    using M = TownSc;
+    static const auto table = ui::WidgetTable::Of<M>({
+        {"TabButton", &M::TabButton},
+        {"TabLabel", &M::TabLabel},
+        {"TabIcon", &M::TabIcon},
+        {"TabBack", &M::TabBack},
+        {"TabWindow", &M::TabWindow},
+        {"MenuWindow", &M::MenuWindow},
+        {"MenuButton", &M::MenuButton, ui::kOptional},
+    });
+    return &table;
+}
+
+void TownSc::Awake() {
+    RegisterOperation("ButtonsHide", [this] { ButtonsHide(); });
+    RegisterOperation("Open", [this](float tab) { Open(static_cast<int>(tab)); });
+    RegisterOperation("Close", [this] { Close(); });
+    for (int t = 0; t < kTabs; ++t)
+        RegisterOperation("changeMenu_" + std::to_string(t), [this, t] {
+            ButtonsHide();
+            changeMenu(t);
+        });
+    for (size_t k = 0; k < Places.size(); ++k)
+        RegisterOperation("Go" + std::to_string(k), [this, k] { Go(static_cast<int>(k)); });
+}
+
+TabParts TownSc::Tab(size_t k) const { return {TabButton[k], TabLabel[k], TabIcon[k], TabBack[k], TabWindow[k]}; }
+
+void TownSc::ButtonsHide() {
+    for (size_t k = 0; k < static_cast<size_t>(kTabs); ++k) SetTabChosen(Tab(k), false, TabColor);
+}
+
+void TownSc::changeMenu(int tab) {
+    if (tab < 0 || tab >= kTabs) return;
+    if (tab == 1) {
+        static const std::string kForge = "TownForge.WhatIsAvailable";
+        if (scene().FindOperation(kForge)) scene().CallOperation(kForge);
+    }
+    SetTabChosen(Tab(static_cast<size_t>(tab)), true, TabColor);
+}
+
+void TownSc::Open(int tab) {
+    ui::Show(MenuWindow, true);
+    if (MenuWindow) MenuWindow->Play("ShowWindow");
+    ButtonsHide();
+    changeMenu(tab);
+    scene().CallOperation("PlayerControllerMap.FullStop");
+}
+
+void TownSc::Close() {
+    ButtonsHide();
+    ui::Show(MenuWindow, false);
+    scene().CallOperation("PlayerControllerMap.Unstoped");
+}
+
+void TownSc::Go(int k) {
+    if (k < 0 || static_cast<size_t>(k) >= Places.size()) return;
+    ButtonsHide();
+    ui::Show(MenuWindow, false);
+    // The place's opener stops the hero and gives its window the town's close button.
+    scene().CallOperation(Places[static_cast<size_t>(k)]);
+}
+
+}  // namespace town

@@ -1,0 +1,52 @@
+#pragma once
+#include <array>
+#include <string>
+#include <vector>
+
+#include "platform/Color.h"
+#include "platform/Object.h"
+#include "town/TabStrip.h"
+
+namespace platform::ui {
+class Widget;
+}
+
+namespace town {
+
+/// The town menu: six tabs, one page each (the barracks, the forge, the market, the rare goods,
+/// the quests and the item atlas). The chosen tab stands taller, shows its label and its icon,
+/// takes the bright colour and shows its page; the forge's tab first looks again at which
+/// recipes can be made. A page's buttons take the player to the place's own window. The menu
+/// keeps no record of the tab that was up: it opens on the tab it is asked for.
+///
+/// Scene file: {"type": "TownSc", "TabColor": ["#6B5A45", "#C9A94E"], "Places": ["Op", ...],
+/// "widgets": {"TabButton": [...6], "TabLabel": [...], "TabIcon": [...], "TabBack": [...],
+/// "TabWindow": [...]}}. `Places` are the openers the pages' Go buttons call (Go0, Go1, ...).
+class TownSc : public platform::Component {
+public:
+    using Widget = platform::ui::Widget;
+    static constexpr int kTabs = 6;
+
+    std::vector<platform::Color> TabColor;  ///< [0] a resting tab, [1] the chosen one
+    std::vector<std::string> Places;
+    std::array<Widget*, kTabs> TabButton{}, TabLabel{}, TabIcon{}, TabBack{}, TabWindow{};
+    Widget* MenuWindow = nullptr;
+    Widget* MenuButton = nullptr;  ///< the map's button that opens the menu (optional)
+
+    void ReadConfig(const platform::Config& config) override;
+    const platform::ui::WidgetTable* widgetTable() const override;
+    void Awake() override;
+
+    void ButtonsHide();
+    void changeMenu(int tab);
+    /// Opens the menu on a tab.
+    void Open(int tab);
+    void Close();
+    /// Closes the menu and opens the place of `Places`[k].
+    void Go(int k);
+
+private:
+    TabParts Tab(size_t k) const;
+};
+
+}  // namespace town
