@@ -11,6 +11,7 @@
 #include "platform/Engine.h"
 #include "platform/Random.h"
 #include "platform/Scene.h"
+#include "platform/ui/Binding.h"
 
 namespace map {
 
@@ -29,6 +30,26 @@ void CameraController::ReadConfig(const platform::Config& c) {
 
 void CameraController::Awake() {
     RegisterOperation("doShake", [this] { doShake(); });
+}
+
+const platform::ui::WidgetTable* CameraController::widgetTable() const {
+    static const auto table = platform::ui::WidgetTable::Of<CameraController>({
+        {"slider", &CameraController::slider, platform::ui::kOptional},
+    });
+    return &table;
+}
+
+void CameraController::FocusOn(platform::Vec2 point) {
+    focused_ = true;
+    focus_ = point;
+}
+
+void CameraController::FocusOnPlayer() { focused_ = false; }
+
+void CameraController::KeepInside(platform::Vec2 lo, platform::Vec2 hi) {
+    bounded_ = true;
+    lo_ = lo;
+    hi_ = hi;
 }
 
 void CameraController::doShake() {
@@ -51,7 +72,7 @@ void CameraController::LateUpdate() {
         const platform::Vec2 hp = hero->position();
         CamDist = (hp - p).Length();
         if (!MainCamera) {
-            p = hp;
+            p = focused_ ? focus_ : hp;
         } else if (OnPosition) {
             platform::Object* t = target.empty() ? nullptr : scene().Find(target);
             const platform::Vec2 goal = t ? t->position() : hp;
@@ -62,17 +83,24 @@ void CameraController::LateUpdate() {
         }
     }
     auto* cam = object().GetComponent<platform::Camera>();
-    if (cam && !MainCamera && zoom < 0) cam->size = -zoom;
-    // The view stays inside the world (centred when the world is smaller than the view).
-    if (cam && m) {
+    if (!hero && !MainCamera && focused_) p = focus_;
+    if (cam && !MainCamera) {
+        const float z = slider ? slider->value : zoom;
+        if (z < 0) cam->size = -z;
+    }
+    // The view stays inside the world, or the minimap's zone (centred when it is smaller than
+    // the view).
+    if (cam && (m || bounded_)) {
+        const platform::Vec2 lo = bounded_ ? lo_ : platform::Vec2{m->CameraLimitX.x, m->CameraLimitY.x};
+        const platform::Vec2 hi = bounded_ ? hi_ : platform::Vec2{m->CameraLimitX.y, m->CameraLimitY.y};
         const platform::Vec2 half = cam->view().HalfExtents();
         Size = half * 2;
-        auto clampAxis = [](float v, float lo, float hi, float h) {
-            if (hi - lo <= 2 * h) return (lo + hi) / 2;
-            return std::clamp(v, lo + h, hi - h);
+        auto clampAxis = [](float v, float a, float b, float h) {
+            if (b - a <= 2 * h) return (a + b) / 2;
+            return std::clamp(v, a + h, b - h);
         };
-        p.x = clampAxis(p.x, m->CameraLimitX.x, m->CameraLimitX.y, half.x);
-        p.y = clampAxis(p.y, m->CameraLimitY.x, m->CameraLimitY.y, half.y);
+        p.x = clampAxis(p.x, lo.x, hi.x, half.x);
+        p.y = clampAxis(p.y, lo.y, hi.y, half.y);
     }
     rest_ = p;
     platform::Vec2 shown = p;

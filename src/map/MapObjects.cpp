@@ -275,12 +275,26 @@ void EnemyOnMap::ShowFigure() {
         if (auto* s = dynamic_cast<platform::Sprite*>(c.get())) s->visible = !IsDead;
     for (auto& child : object().children())
         if (child->name() == "Picture") child->SetActive(!IsDead);
+    ShowMiniMap();
+}
+
+void EnemyOnMap::ShowMiniMap() {
+    if (MainSprite_MiniMap) {
+        MainSprite_MiniMap->emblemPicture = TokenOf(CaseNum[indexMax]);
+        MainSprite_MiniMap->visible = !IsDead;
+    }
+    if (TextMesh_MiniMap) {
+        auto* map = OnMapManager::Current();
+        TextMesh_MiniMap->emblem = LabelText(map ? map->CurTime() : 0.0);
+        TextMesh_MiniMap->visible = !IsDead && !traningOrc;
+    }
 }
 
 void EnemyOnMap::Update() {
     if (traningOrc || !label_) return;
     auto* map = OnMapManager::Current();
     txtEnemy = LabelText(map ? map->CurTime() : 0.0);
+    if (TextMesh_MiniMap) TextMesh_MiniMap->emblem = txtEnemy;
     if (auto* tag = label_->GetComponent<platform::Sprite>()) {
         tag->emblem = txtEnemy;
         tag->size.x = 8.f + 5.2f * static_cast<float>(txtEnemy.size());

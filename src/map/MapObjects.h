@@ -110,6 +110,11 @@ public:
     int NextSpwnTime = 0;
     int NumberEnemy = 0;
     std::string txtEnemy;
+    /// The band's icon and level label on the minimap (the minimap makes them; null without one).
+    platform::Sprite* MainSprite_MiniMap = nullptr;
+    platform::Sprite* TextMesh_MiniMap = nullptr;
+    /// The minimap icon shows the strongest class's token; icon and label only while alive.
+    void ShowMiniMap();
 
 private:
     /// Shows the strongest class's token and the living or the dead look.

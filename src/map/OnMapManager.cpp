@@ -18,6 +18,7 @@
 #include "map/CameraController.h"
 #include "map/HeroFigure.h"
 #include "map/MapObjects.h"
+#include "map/Minimap.h"
 #include "map/PlayerControllerMap.h"
 #include "platform/Audio.h"
 #include "platform/Body.h"
@@ -115,6 +116,10 @@ void OnMapManager::Awake() {
     RegisterOperation("CancelReturnToTown", [this] { CancelReturnToTown(); });
     RegisterOperation("StopReturnToTown", [this] { StopReturnToTown(); });
     RegisterOperation("cameraOnPlayer", [this] { cameraOnPlayer(); });
+    RegisterOperation("openMiniMap", [this] { openMiniMap(); });
+    RegisterOperation("closeMiniMap", [this] { closeMiniMap(); });
+    RegisterOperation("SliderMiniMapChange", [this] { SliderMiniMapChange(); });
+    RegisterOperation("MiniMap_NextLocation", std::function<void(float)>([this](float z) { MiniMap_NextLocation(static_cast<int>(z)); }));
     RegisterOperation("CloseTown", [this] { CloseTown(); });
     RegisterOperation("LoadMatchScene", [this] { LoadMatchScene(); });
     RegisterOperation("getPlayerPawns", [this] { getPlayerPawns(); });
@@ -289,6 +294,19 @@ void OnMapManager::RefreshQuestBoard() { Step("QuestsBoard.NewQuests"); }
 void OnMapManager::RefreshCrystalShop() { Step("CrystalShop.Refresh"); }
 void OnMapManager::RefreshGoldShop() { Step("GoldShop.Refresh"); }
 void OnMapManager::UpdateMiniMap() { Step("MiniMap.ShowZone"); }
+
+void OnMapManager::openMiniMap() {
+    if (auto* m = scene().FindComponent<MiniMap>()) m->openMiniMap();
+}
+void OnMapManager::closeMiniMap() {
+    if (auto* m = scene().FindComponent<MiniMap>()) m->closeMiniMap();
+}
+void OnMapManager::SliderMiniMapChange() {
+    if (auto* m = scene().FindComponent<MiniMap>()) m->SliderMiniMapChange();
+}
+void OnMapManager::MiniMap_NextLocation(int zone) {
+    if (auto* m = scene().FindComponent<MiniMap>()) m->MiniMap_NextLocation(zone);
+}
 void OnMapManager::UpdatePreviewImages() {}
 
 void OnMapManager::MoveToTownDot() {

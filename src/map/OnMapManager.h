@@ -143,6 +143,12 @@ public:
     double CurTime() const;
     /// Shows `Zones[zone]` and hides the others; writes the zone's name to the top bar.
     void ShowZone(int zone);
+
+    // ---- the minimap's buttons and zone browser (the MiniMap component does the work)
+    void openMiniMap();
+    void closeMiniMap();
+    void SliderMiniMapChange();
+    void MiniMap_NextLocation(int zone);
     /// Whether a component of type `type` ("" = any) in the scene offers operation `op`.
     bool Offers(const std::string& type, const std::string& op) const;
     /// A prompt or window of the map by its field name (the scene file may rename it).
