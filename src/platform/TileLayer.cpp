@@ -36,6 +36,7 @@ uint64_t NextStamp() {
 void TileLayer::RestampAll() {
     stamps_.assign(static_cast<size_t>(chunkColumns()) * chunkRows(), 0);
     for (auto& st : stamps_) st = NextStamp();
+    changes_.assign(stamps_.size() * kChangesKept, Change{});
     if (base_) base_->RestampAll();
 }
 
@@ -45,8 +46,33 @@ void TileLayer::Touch(int col, int row) {
     // A tall or wide tile reaches up and right into the chunks there.
     const int cx0 = col / kChunkCells, cx1 = std::min(chunkColumns() - 1, (col + reachCols_) / kChunkCells);
     const int cy1 = row / kChunkCells, cy0 = std::max(0, (row - reachRows_) / kChunkCells);
+    // What the tile covers: its cell and, reaching up and right, its neighbours'.
+    const Cell lo{col, std::max(0, row - reachRows_)}, hi{std::min(width_ - 1, col + reachCols_), row};
     for (int cy = cy0; cy <= cy1; ++cy)
-        for (int cx = cx0; cx <= cx1; ++cx) stamps_[static_cast<size_t>(cy) * chunkColumns() + cx] = NextStamp();
+        for (int cx = cx0; cx <= cx1; ++cx) {
+            const size_t chunk = static_cast<size_t>(cy) * chunkColumns() + cx;
+            const uint64_t before = stamps_[chunk];
+            stamps_[chunk] = NextStamp();
+            changes_[chunk * kChangesKept + stamps_[chunk] % kChangesKept] = {stamps_[chunk], before, lo, hi};
+        }
+}
+
+bool TileLayer::ChangedSince(int cx, int cy, uint64_t since, Cell& lo, Cell& hi) const {
+    const uint64_t now = ChunkStamp(cx, cy);
+    // The low bits of a chunk stamp say which layers drawn with this one are shown.
+    if (now == 0 || since == now || (since & 255) != (now & 255)) return false;
+    const size_t chunk = static_cast<size_t>(cy) * chunkColumns() + cx;
+    lo = {width_, height_}, hi = {-1, -1};
+    // Back from the newest change to the one that left `since`; a change no longer kept, or a
+    // stamp this chunk never had, makes it unknown.
+    for (uint64_t at = now >> 8; at != since >> 8;) {
+        const Change& c = changes_[chunk * kChangesKept + at % kChangesKept];
+        if (c.stamp != at || c.before >= at) return false;
+        lo = {std::min(lo.col, c.lo.col), std::min(lo.row, c.lo.row)};
+        hi = {std::max(hi.col, c.hi.col), std::max(hi.row, c.hi.row)};
+        at = c.before;
+    }
+    return hi.col >= 0;
 }
 
 void TileLayer::SetSheets(std::vector<TileSheet> sheets, int pixelsPerCell) {
@@ -138,6 +164,7 @@ uint32_t Over(uint32_t dst, uint32_t src) {
     if (sa == 255) return src;
     if (sa == 0) return dst;
     const uint32_t da = dst & 0xFF;
+    if (da == 0) return src;  // nothing under it yet (most of a layer's first tiles)
     const float a = sa / 255.f, b = da / 255.f * (1 - a), outA = a + b;
     auto ch = [&](int shift) {
         const float v = (((src >> shift) & 0xFF) * a + ((dst >> shift) & 0xFF) * b) / outA;
@@ -164,20 +191,33 @@ Pixels TileLayer::ComposeChunk(int cx, int cy) const {
     if (empty) return {};
     const int cols = std::min(kChunkCells, width_ - cx * kChunkCells), rows = std::min(kChunkCells, height_ - cy * kChunkCells);
     Pixels out(cols * pixelsPerCell_, rows * pixelsPerCell_, 0);
-    ComposeInto(out, cx, cy, 1.f);
+    ComposeInto(out, cx, cy, 1.f, 0, 0, out.w, out.h);
     for (const TileLayer* f : followers_)
-        if (f->visible && f->ActiveAndEnabled()) f->ComposeInto(out, cx, cy, std::clamp(f->opacity, 0.f, 1.f));
+        if (f->visible && f->ActiveAndEnabled())
+            f->ComposeInto(out, cx, cy, std::clamp(f->opacity, 0.f, 1.f), 0, 0, out.w, out.h);
     return out;
 }
 
-void TileLayer::ComposeInto(Pixels& out, int cx, int cy, float alpha) const {
+void TileLayer::ComposeCells(Pixels& out, int cx, int cy, Cell lo, Cell hi) const {
+    const int ppc = pixelsPerCell_;
+    const int x0 = std::max(0, (lo.col - cx * kChunkCells) * ppc), y0 = std::max(0, (lo.row - cy * kChunkCells) * ppc);
+    const int x1 = std::min(out.w, (hi.col + 1 - cx * kChunkCells) * ppc), y1 = std::min(out.h, (hi.row + 1 - cy * kChunkCells) * ppc);
+    if (x0 >= x1 || y0 >= y1) return;
+    for (int y = y0; y < y1; ++y) std::fill_n(out.rgba.begin() + static_cast<ptrdiff_t>(y) * out.w + x0, x1 - x0, 0u);
+    ComposeInto(out, cx, cy, 1.f, x0, y0, x1, y1);
+    for (const TileLayer* f : followers_)
+        if (f->visible && f->ActiveAndEnabled()) f->ComposeInto(out, cx, cy, std::clamp(f->opacity, 0.f, 1.f), x0, y0, x1, y1);
+}
+
+void TileLayer::ComposeInto(Pixels& out, int cx, int cy, float alpha, int x0, int y0, int x1, int y1) const {
     const int ppc = pixelsPerCell_;
     const int col0 = cx * kChunkCells, row0 = cy * kChunkCells;
-    const int cols = std::min(kChunkCells, width_ - col0), rows = std::min(kChunkCells, height_ - row0);
     // Rows from the top, each left to right, as the map editor draws them; cells below and to
-    // the left of the chunk come in for the tiles that reach into it.
-    for (int row = row0; row < std::min(height_, row0 + rows + reachRows_); ++row)
-        for (int col = std::max(0, col0 - reachCols_); col < col0 + cols; ++col) {
+    // the left of the area come in for the tiles that reach into it.
+    const int rowEnd = std::min(height_, row0 + (y1 - 1) / ppc + 1 + reachRows_);
+    const int colEnd = std::min(width_, col0 + (x1 - 1) / ppc + 1);
+    for (int row = row0 + y0 / ppc; row < rowEnd; ++row)
+        for (int col = std::max(0, col0 + x0 / ppc - reachCols_); col < colEnd; ++col) {
             const uint32_t raw = static_cast<uint32_t>(GetTile(col, row));
             const TileSheet* sh = SheetOf(raw);
             if (!sh || !sh->image || sh->image->empty()) continue;
@@ -189,17 +229,30 @@ void TileLayer::ComposeInto(Pixels& out, int cx, int cy, float alpha) const {
             // The drawn tile's bottom-left corner sits on the cell's bottom-left corner.
             const int dx0 = (col - col0) * ppc, dy0 = (row - row0 + 1) * ppc - oh;
             const Pixels& img = *sh->image;
-            for (int y = std::max(0, -dy0); y < oh && dy0 + y < out.h; ++y)
-                for (int x = std::max(0, -dx0); x < ow && dx0 + x < out.w; ++x) {
+            const int xBegin = std::max(0, x0 - dx0), xEnd = std::min(ow, x1 - dx0);
+            const bool unflipped = !fx && !fy && !fd && sx0 >= 0 && sy0 >= 0 && sx0 + ow <= img.w && sy0 + oh <= img.h;
+            for (int y = std::max(0, y0 - dy0); y < oh && dy0 + y < y1; ++y) {
+                uint32_t* line = out.rgba.data() + static_cast<size_t>(dy0 + y) * out.w;
+                if (unflipped) {
+                    // The common tile: a straight run of the sheet's row, a pixel at a time.
+                    const uint32_t* from = &img.rgba[static_cast<size_t>(sy0 + y) * img.w + sx0];
+                    for (int x = xBegin; x < xEnd; ++x) {
+                        uint32_t src = from[x];
+                        if (alpha < 1.f) src = (src & 0xFFFFFF00u) | static_cast<uint32_t>(std::lround((src & 0xFF) * alpha));
+                        line[dx0 + x] = Over(line[dx0 + x], src);
+                    }
+                    continue;
+                }
+                for (int x = xBegin; x < xEnd; ++x) {
                     // Undo the flips: x and y flips last, the diagonal first.
                     const int ux = fx ? ow - 1 - x : x, uy = fy ? oh - 1 - y : y;
                     const int sx = sx0 + (fd ? uy : ux), sy = sy0 + (fd ? ux : uy);
                     if (sx < 0 || sy < 0 || sx >= img.w || sy >= img.h) continue;
                     uint32_t src = img.At(sx, sy);
                     if (alpha < 1.f) src = (src & 0xFFFFFF00u) | static_cast<uint32_t>(std::lround((src & 0xFF) * alpha));
-                    uint32_t& d = out.rgba[static_cast<size_t>(dy0 + y) * out.w + dx0 + x];
-                    d = Over(d, src);
+                    line[dx0 + x] = Over(line[dx0 + x], src);
                 }
+            }
         }
 }
 

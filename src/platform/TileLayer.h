@@ -114,6 +114,14 @@ public:
     /// layer's opacity not (the drawer applies it), the layers drawn with it over it. Empty for
     /// a chunk outside the grid or without a tile.
     Pixels ComposeChunk(int cx, int cy) const;
+    /// The cells whose tiles changed since chunk (cx, cy) had the stamp `since` (a box of grid
+    /// cells, both corners included, that may reach past the chunk), so a drawer can make
+    /// again only that part of its picture. False when that is no longer known (or the layers
+    /// shown with it changed): then the whole chunk counts as changed.
+    bool ChangedSince(int cx, int cy, uint64_t since, Cell& lo, Cell& hi) const;
+    /// Draws the part of chunk (cx, cy) that cells lo..hi cover again into `out`, a picture of
+    /// that chunk from ComposeChunk, as ComposeChunk would draw it (tiles reaching in included).
+    void ComposeCells(Pixels& out, int cx, int cy, Cell lo, Cell hi) const;
 
     /// Drawn on its own: visible, active and not drawn as part of another layer.
     bool Drawn() const { return visible && ActiveAndEnabled() && !base_; }
@@ -134,8 +142,9 @@ private:
     /// Gives the chunks that show cell (col, row) new stamps.
     void Touch(int col, int row);
     void RestampAll();
-    /// Draws this layer's tiles of a chunk into `out` (already sized), at opacity `alpha`.
-    void ComposeInto(Pixels& out, int cx, int cy, float alpha) const;
+    /// Draws this layer's tiles of a chunk into `out` (already sized), at opacity `alpha`, only
+    /// inside the pixels [x0, x1) x [y0, y1) of the chunk's picture.
+    void ComposeInto(Pixels& out, int cx, int cy, float alpha, int x0, int y0, int x1, int y1) const;
     bool ChunkEmpty(int cx, int cy) const;
     TileLayer* base_ = nullptr;
     std::vector<TileLayer*> followers_;
@@ -146,6 +155,14 @@ private:
     /// How many cells left of and below a chunk can reach into it (tiles larger than a cell).
     int reachCols_ = 0, reachRows_ = 0;
     std::vector<uint64_t> stamps_;  ///< per chunk, row by row
+    /// The last changes of every chunk, kChangesKept a chunk, each at its stamp's slot: the
+    /// stamp it gave, the one before it and the cells it touched.
+    struct Change {
+        uint64_t stamp = 0, before = 0;
+        Cell lo, hi;
+    };
+    static constexpr size_t kChangesKept = 8;
+    std::vector<Change> changes_;
 };
 
 }  // namespace platform

@@ -39,7 +39,18 @@ constexpr Color kDarkText{42, 34, 48, 255};
 constexpr Color kAccent{74, 144, 226, 255};
 /// Frames a cached texture may stay unused before it is dropped.
 constexpr uint64_t kEvictAfterFrames = 180;
+/// The same for chunk pictures, which cost more to make again: a walk around the block finds
+/// them still there. Past kManyChunks the short limit holds for them too.
+constexpr uint64_t kChunkEvictAfterFrames = 900;
+constexpr size_t kManyChunks = 48;
 constexpr size_t kMaxTextTextures = 600;
+/// The pixel layout of every texture and of the offscreen frame: the software renderer copies
+/// between equal layouts with its fast blitters, and converts every pixel of every copy otherwise.
+constexpr uint32_t kTextureFormat = SDL_PIXELFORMAT_ARGB8888;
+/// Memory the baked pictures (below) may hold at most.
+constexpr size_t kMaxBakedBytes = 96u << 20;
+/// A baked picture is made only up to this size; anything larger is drawn piece by piece.
+constexpr int kMaxBakedSide = 2048;
 
 struct FRect {
     float x = 0, y = 0, w = 0, h = 0;
@@ -76,11 +87,35 @@ struct Xform {
 };
 
 struct Tex {
+    Tex() = default;
+    Tex(SDL_Texture* t, int width, int height, int sliced, uint64_t usedIn, uint64_t number = 0)
+        : texture(t), w(width), h(height), slice(sliced), used(usedIn), serial(number) {}
     SDL_Texture* texture = nullptr;
     int w = 0, h = 0;
     int slice = 0;
     uint64_t used = 0;
+    uint64_t serial = 0;  ///< names this texture in the keys of pictures baked from it
+    /// What each block of kBlock x kBlock pixels holds (empty when not known), so that clear
+    /// blocks are not copied at all and covered ones are copied without blending.
+    std::vector<uint8_t> blocks;
+    int blocksX = 0, blocksY = 0;
 };
+enum Coverage : uint8_t { kClear = 0, kCovered = 1, kPartly = 2 };
+constexpr int kBlock = 32;
+
+/// The coverage of a block of ARGB pixels.
+Coverage CoverageOf(const uint32_t* px, int pitch, int w, int h) {
+    bool any = false, all = true;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint32_t a = px[static_cast<size_t>(y) * pitch + x] >> 24;
+            any = any || a != 0;
+            all = all && a == 255;
+        }
+    return all ? kCovered : any ? kPartly : kClear;
+}
+
+bool SameRect(const SDL_Rect& a, const SDL_Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
 
 /// One world item to draw, in sort order.
 struct WorldItem {
@@ -129,29 +164,40 @@ struct SdlRenderer::Impl {
     uint64_t artGeneration = 0;
 
     std::unordered_map<std::string, Tex> pictures, masks, texts;
-    /// Chunk pictures of tile layers drawn from tile sheets, made again when a chunk's stamp
-    /// changes (the stamp is unique, so a new layer at an old address is no confusion).
+    /// Pictures baked at their size on screen and in their colour: a tinted, stretched or
+    /// nine-sliced copy costs the software renderers many times a plain one, so each is made
+    /// once and then copied as it is, frame after frame.
+    std::unordered_map<std::string, Tex> baked;
+    /// An output rectangle that something opaque drawn later covers: what lies wholly under it
+    /// is not drawn (the world under a window, a shadow under its panel). Empty: nothing.
+    SDL_Rect covered{0, 0, 0, 0};
+    /// The opaque window that covers the world and the interface drawn before it, if any.
+    const Widget* coverer = nullptr;
+    size_t bakedBytes = 0;
+    uint64_t serials = 0;
+    bool baking = false;
+    /// Chunk pictures of tile layers drawn from tile sheets, kept at their size on screen: a
+    /// stretched copy every frame costs the software renderers most of a map frame, a plain
+    /// copy next to nothing. When a chunk's stamp changes (the stamp is unique, so a new layer
+    /// at an old address is no confusion) only the part of its picture that changed is made
+    /// again, so the fog clearing cell by cell costs a few cells a step, not a chunk.
     struct ChunkTex {
         Tex tex;
         uint64_t stamp = 0;
-        bool opaque = false;
-        /// The chunk already scaled to its size on screen: a stretched copy every frame costs
-        /// the software renderers most of a map frame, a plain copy next to nothing.
-        Tex scaled;
+        Pixels picture;  ///< as the layer composed it, to find what a change touched
     };
-    std::map<std::tuple<const TileLayer*, int, int>, ChunkTex> chunkTextures;
+    /// By layer, chunk and size on screen: each camera keeps its own (a minimap beside the world).
+    std::map<std::tuple<const TileLayer*, int, int, int, int>, ChunkTex> chunkTextures;
     std::map<std::pair<bool, int>, TTF_Font*> fonts;
     bool fontMissingLogged = false;
     std::vector<SDL_Rect> clips;
     std::unique_ptr<SdlRenderer> shot;  // 540x960 offscreen for screenshots of a window
 
     ~Impl() {
-        for (auto* cache : {&pictures, &masks, &texts})
+        for (auto* cache : {&pictures, &masks, &texts, &baked})
             for (auto& [k, t] : *cache) SDL_DestroyTexture(t.texture);
-        for (auto& [k, c] : chunkTextures) {
-            SDL_DestroyTexture(c.tex.texture);
-            if (c.scaled.texture) SDL_DestroyTexture(c.scaled.texture);
-        }
+        for (auto& [k, c] : chunkTextures)
+            if (c.tex.texture) SDL_DestroyTexture(c.tex.texture);
         for (auto& [k, f] : fonts)
             if (f) TTF_CloseFont(f);
         if (r) SDL_DestroyRenderer(r);
@@ -162,12 +208,14 @@ struct SdlRenderer::Impl {
 
     SDL_Texture* MakeTexture(const Pixels& px, bool linear) {
         if (px.empty()) return nullptr;
-        SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_RGBA8888, SDL_TEXTUREACCESS_STATIC, px.w, px.h);
+        SDL_Texture* t = SDL_CreateTexture(r, kTextureFormat, SDL_TEXTUREACCESS_STATIC, px.w, px.h);
         if (!t) {
             Log::Write(std::string("Renderer: cannot make a texture: ") + SDL_GetError());
             return nullptr;
         }
-        SDL_UpdateTexture(t, nullptr, px.rgba.data(), px.w * 4);
+        std::vector<uint32_t> argb(px.rgba.size());
+        for (size_t i = 0; i < argb.size(); ++i) argb[i] = (px.rgba[i] >> 8) | (px.rgba[i] << 24);
+        SDL_UpdateTexture(t, nullptr, argb.data(), px.w * 4);
         SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(t, linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
         return t;
@@ -182,7 +230,7 @@ struct SdlRenderer::Impl {
         auto it = pictures.find(name);
         if (it == pictures.end()) {
             const Pixels& px = Art::Get(name);
-            Tex t{MakeTexture(px, true), px.w, px.h, px.slice, 0};
+            Tex t{MakeTexture(px, true), px.w, px.h, px.slice, 0, ++serials};
             // Art::Get may have just dropped its cache (the art folder changed).
             if (Art::Generation() != artGeneration) artGeneration = Art::Generation();
             it = pictures.emplace(name, t).first;
@@ -195,26 +243,44 @@ struct SdlRenderer::Impl {
         auto it = masks.find(key);
         if (it == masks.end()) {
             Pixels px = make();
-            it = masks.emplace(key, Tex{MakeTexture(px, false), px.w, px.h, 0, 0}).first;
+            it = masks.emplace(key, Tex{MakeTexture(px, false), px.w, px.h, 0, 0, ++serials}).first;
         }
         it->second.used = frame;
         return it->second.texture ? &it->second : nullptr;
     }
 
+    static size_t Bytes(const Tex& t) { return static_cast<size_t>(t.w) * t.h * 4; }
+
     void Evict() {
-        for (auto* cache : {&pictures, &masks, &texts})
+        for (auto* cache : {&pictures, &masks, &texts, &baked})
             for (auto it = cache->begin(); it != cache->end();) {
                 if (frame - it->second.used > kEvictAfterFrames) {
+                    if (cache == &baked) bakedBytes -= Bytes(it->second);
                     SDL_DestroyTexture(it->second.texture);
                     it = cache->erase(it);
                 } else {
                     ++it;
                 }
             }
+        if (chunkTextures.size() > 2 * kManyChunks) {
+            // A zoom makes every chunk anew each frame: keep only the freshest.
+            std::vector<uint64_t> uses;
+            for (const auto& [k, c] : chunkTextures) uses.push_back(c.tex.used);
+            std::nth_element(uses.begin(), uses.end() - kManyChunks, uses.end());
+            const uint64_t keepFrom = std::min(uses[uses.size() - kManyChunks], frame);
+            for (auto it = chunkTextures.begin(); it != chunkTextures.end();) {
+                if (it->second.tex.used < keepFrom) {
+                    if (it->second.tex.texture) SDL_DestroyTexture(it->second.tex.texture);
+                    it = chunkTextures.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        }
+        const uint64_t chunkLimit = chunkTextures.size() > kManyChunks ? kEvictAfterFrames : kChunkEvictAfterFrames;
         for (auto it = chunkTextures.begin(); it != chunkTextures.end();) {
-            if (frame - it->second.tex.used > kEvictAfterFrames) {
-                SDL_DestroyTexture(it->second.tex.texture);
-                if (it->second.scaled.texture) SDL_DestroyTexture(it->second.scaled.texture);
+            if (frame - it->second.tex.used > chunkLimit) {
+                if (it->second.tex.texture) SDL_DestroyTexture(it->second.tex.texture);
                 it = chunkTextures.erase(it);
             } else {
                 ++it;
@@ -257,7 +323,8 @@ struct SdlRenderer::Impl {
 
     void FillRect(FRect fr, Color c) {
         if (c.a == 0 || fr.w <= 0 || fr.h <= 0) return;
-        SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+        // An opaque colour needs no blending: the software renderers then fill at memory speed.
+        SDL_SetRenderDrawBlendMode(r, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         SDL_SetRenderDrawColor(r, c.r, c.g, c.b, c.a);
         // Snap both edges so neighbouring rectangles meet without gaps or overlaps.
         SDL_Rect rc{static_cast<int>(std::lround(fr.x)), static_cast<int>(std::lround(fr.y)), 0, 0};
@@ -274,10 +341,136 @@ struct SdlRenderer::Impl {
         FillRect({fr.x + fr.w - t, fr.y + t, t, fr.h - 2 * t}, c);
     }
 
+    /// A plain copy: the texture's own colours, or tinted by c.
     void Copy(const Tex& t, const SDL_Rect* src, const SDL_Rect& dst, Color c) {
         SDL_SetTextureColorMod(t.texture, c.r, c.g, c.b);
         SDL_SetTextureAlphaMod(t.texture, c.a);
+        if (baking) {
+            // Into a baked picture the pieces are written as they are, to be blended once later.
+            SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_NONE);
+            SDL_RenderCopy(r, t.texture, src, &dst);
+            SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
+            return;
+        }
         SDL_RenderCopy(r, t.texture, src, &dst);
+    }
+
+    /// Whether an output rectangle is wholly under `covered`.
+    bool Covered(const SDL_Rect& d) const {
+        return covered.w > 0 && d.x >= covered.x && d.y >= covered.y && d.x + d.w <= covered.x + covered.w &&
+               d.y + d.h <= covered.y + covered.h;
+    }
+
+    /// Whether any of an output rectangle can show: inside the clip and not wholly under
+    /// something opaque drawn over it later. Draws that cannot show are skipped.
+    bool Shows(const SDL_Rect& d) const {
+        if (d.w <= 0 || d.h <= 0 || ClipEmpty() || Covered(d)) return false;
+        if (clips.empty()) return true;
+        return SDL_HasIntersection(&clips.back(), &d) == SDL_TRUE;
+    }
+
+    /// The part of a rounded rectangle (output pixels) that its fill covers for sure.
+    static SDL_Rect Inside(FRect fr, float radius) {
+        const float in = 0.3f * radius + 1;
+        const SDL_Rect d = Snap(Inset(fr, in));
+        return d.w > 0 && d.h > 0 ? d : SDL_Rect{0, 0, 0, 0};
+    }
+
+    /// Draws through a picture baked once at the output size d (drawn by `paint`, with the
+    /// picture's top-left corner at the given offset) and then copied plainly. `key` names
+    /// what paint draws, apart from the size and colour.
+    template <class Paint>
+    void Baked(std::string key, const SDL_Rect& d, Color c, Paint paint) {
+        if (baking) return paint(0, 0);
+        if (!Shows(d)) return;
+        if (d.w > kMaxBakedSide || d.h > kMaxBakedSide) return paint(0, 0);
+        key += '|';
+        key += std::to_string(d.w) + 'x' + std::to_string(d.h) + '|' +
+               std::to_string(uint32_t(c.r) << 24 | uint32_t(c.g) << 16 | uint32_t(c.b) << 8 | c.a);
+        auto it = baked.find(key);
+        if (it == baked.end()) {
+            Tex t = Bake(d, c, paint);
+            if (!t.texture) {
+                paint(0, 0);
+                return;
+            }
+            bakedBytes += Bytes(t);
+            it = baked.emplace(std::move(key), t).first;
+            while (bakedBytes > kMaxBakedBytes && baked.size() > 1) DropStalestBaked(it->first);
+        }
+        it->second.used = frame;
+        if (!it->second.blocks.empty()) return DrawBlocks(it->second, d, 255);
+        SDL_SetTextureColorMod(it->second.texture, 255, 255, 255);
+        SDL_SetTextureAlphaMod(it->second.texture, 255);
+        SDL_RenderCopy(r, it->second.texture, nullptr, &d);
+    }
+
+    template <class Paint>
+    Tex Bake(const SDL_Rect& d, Color c, Paint paint) {
+        SDL_Texture* t = SDL_CreateTexture(r, kTextureFormat, SDL_TEXTUREACCESS_TARGET, d.w, d.h);
+        if (!t) return {};
+        SDL_Texture* before = SDL_GetRenderTarget(r);
+        if (SDL_SetRenderTarget(r, t) != 0) {
+            SDL_DestroyTexture(t);
+            return {};
+        }
+        SDL_RenderSetClipRect(r, nullptr);
+        // Clear pixels carry the colour, so the edges blend towards it and not towards black.
+        SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(r, c.r, c.g, c.b, 0);
+        SDL_RenderClear(r);
+        baking = true;
+        paint(-d.x, -d.y);
+        baking = false;
+        Tex out{t, d.w, d.h, 0, frame, ++serials};
+        if (isSoftware && d.w >= 2 * kBlock && d.h >= 2 * kBlock) {
+            // A large picture is copied by blocks (its covered middle without blending), which
+            // pays in the software renderers, where reading the picture back is cheap too.
+            std::vector<uint32_t> px(static_cast<size_t>(d.w) * d.h);
+            if (SDL_RenderReadPixels(r, nullptr, kTextureFormat, px.data(), d.w * 4) == 0) {
+                out.blocksX = (d.w + kBlock - 1) / kBlock;
+                out.blocksY = (d.h + kBlock - 1) / kBlock;
+                out.blocks.resize(static_cast<size_t>(out.blocksX) * out.blocksY);
+                for (int by = 0; by < out.blocksY; ++by)
+                    for (int bx = 0; bx < out.blocksX; ++bx)
+                        out.blocks[static_cast<size_t>(by) * out.blocksX + bx] =
+                            CoverageOf(&px[static_cast<size_t>(by) * kBlock * d.w + bx * kBlock], d.w,
+                                       std::min(kBlock, d.w - bx * kBlock), std::min(kBlock, d.h - by * kBlock));
+            }
+        }
+        SDL_SetRenderTarget(r, before);
+        ApplyClip();
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+        return out;
+    }
+
+    void DropStalestBaked(const std::string& keep) {
+        auto oldest = baked.end();
+        for (auto it = baked.begin(); it != baked.end(); ++it)
+            if (it->first != keep && (oldest == baked.end() || it->second.used < oldest->second.used)) oldest = it;
+        if (oldest == baked.end()) return;
+        bakedBytes -= Bytes(oldest->second);
+        SDL_DestroyTexture(oldest->second.texture);
+        baked.erase(oldest);
+    }
+
+    static SDL_Rect Moved(SDL_Rect rc, int dx, int dy) { return {rc.x + dx, rc.y + dy, rc.w, rc.h}; }
+
+    /// Copies a texture (or a part) to d: plainly when it needs neither tint nor stretch,
+    /// otherwise through a baked picture.
+    void CopyBaked(const Tex& t, const SDL_Rect* src, const SDL_Rect& d, Color c) {
+        const SDL_Rect whole{0, 0, t.w, t.h};
+        const SDL_Rect s = src ? *src : whole;
+        const bool plain = s.w == d.w && s.h == d.h && c.r == 255 && c.g == 255 && c.b == 255 && c.a == 255;
+        if (plain || baking) {
+            if (Shows(d) || baking) Copy(t, src, d, c);
+            return;
+        }
+        std::string key = "c";
+        key += std::to_string(t.serial);
+        if (!SameRect(s, whole))
+            key += ':' + (std::to_string(s.x) + ',' + std::to_string(s.y) + ',' + std::to_string(s.w) + ',' + std::to_string(s.h));
+        Baked(std::move(key), d, c, [&](int dx, int dy) { Copy(t, src, Moved(d, dx, dy), c); });
     }
 
     static SDL_Rect Snap(FRect fr) {
@@ -289,21 +482,26 @@ struct SdlRenderer::Impl {
     /// Draws a texture 9-sliced: corners of `corner` texture pixels stay unscaled, shown
     /// `dstCorner` output pixels wide; edges and centre stretch.
     void NineSlice(const Tex& t, int corner, float dstCorner, FRect fr, Color c) {
-        SDL_Rect d = Snap(fr);
+        const SDL_Rect d = Snap(fr);
         int dc = static_cast<int>(std::lround(std::min({dstCorner, d.w / 2.f, d.h / 2.f})));
         corner = std::min({corner, t.w / 2, t.h / 2});
         if (dc <= 0 || corner <= 0) {
-            Copy(t, nullptr, d, c);
+            CopyBaked(t, nullptr, d, c);
             return;
         }
-        const int sx[4] = {0, corner, t.w - corner, t.w}, sy[4] = {0, corner, t.h - corner, t.h};
-        const int dx[4] = {d.x, d.x + dc, d.x + d.w - dc, d.x + d.w}, dy[4] = {d.y, d.y + dc, d.y + d.h - dc, d.y + d.h};
-        for (int j = 0; j < 3; ++j)
-            for (int i = 0; i < 3; ++i) {
-                SDL_Rect s{sx[i], sy[j], sx[i + 1] - sx[i], sy[j + 1] - sy[j]};
-                SDL_Rect o{dx[i], dy[j], dx[i + 1] - dx[i], dy[j + 1] - dy[j]};
-                if (s.w > 0 && s.h > 0 && o.w > 0 && o.h > 0) Copy(t, &s, o, c);
-            }
+        std::string key = "n";
+        key += std::to_string(t.serial) + ':' + std::to_string(corner) + ':' + std::to_string(dc);
+        Baked(key, d, c, [&](int ox, int oy) {
+            const int sx[4] = {0, corner, t.w - corner, t.w}, sy[4] = {0, corner, t.h - corner, t.h};
+            const int x = d.x + ox, y = d.y + oy;
+            const int dx[4] = {x, x + dc, x + d.w - dc, x + d.w}, dy[4] = {y, y + dc, y + d.h - dc, y + d.h};
+            for (int j = 0; j < 3; ++j)
+                for (int i = 0; i < 3; ++i) {
+                    SDL_Rect s{sx[i], sy[j], sx[i + 1] - sx[i], sy[j + 1] - sy[j]};
+                    SDL_Rect o{dx[i], dy[j], dx[i + 1] - dx[i], dy[j + 1] - dy[j]};
+                    if (s.w > 0 && s.h > 0 && o.w > 0 && o.h > 0) Copy(t, &s, o, c);
+                }
+        });
     }
 
     /// A rounded rectangle (filled, or its outline band when thickness > 0, or a soft shadow
@@ -332,12 +530,16 @@ struct SdlRenderer::Impl {
             std::string key = "rf" + std::to_string(d.w) + "x" + std::to_string(d.h) + ":" + std::to_string(radius) + ":" +
                               std::to_string(thickness) + ":" + std::to_string(b);
             if (const Tex* t = Mask(key, [=] { return RoundRectMask(d.w, d.h, radius, thickness, static_cast<float>(b)); }))
-                Copy(*t, nullptr, d, c);
+                CopyBaked(*t, nullptr, d, c);
         }
     }
 
-    void Shadow(FRect fr, float radius, float k, float alpha) {
+    /// A soft shadow under a shape; `under` is the part that the shape itself covers.
+    void Shadow(FRect fr, float radius, float k, float alpha, SDL_Rect under = {}) {
+        const SDL_Rect before = covered;
+        if (covered.w == 0) covered = under;
         RoundRect({fr.x, fr.y + 3 * k, fr.w, fr.h}, radius + 2 * k, WithAlpha({0, 0, 0, 255}, alpha), 0, 8 * k);
+        covered = before;
     }
 
     /// A shape mask at the exact output size, drawn rotated about its centre.
@@ -359,7 +561,7 @@ struct SdlRenderer::Impl {
         SDL_SetTextureAlphaMod(t->texture, c.a);
         if (angle == 0) {
             SDL_Rect di{static_cast<int>(std::lround(d.x)), static_cast<int>(std::lround(d.y)), w, h};
-            SDL_RenderCopy(r, t->texture, nullptr, &di);
+            CopyBaked(*t, nullptr, di, c);
         } else {
             SDL_RenderCopyExF(r, t->texture, nullptr, &d, angle, nullptr, SDL_FLIP_NONE);
         }
@@ -376,8 +578,7 @@ struct SdlRenderer::Impl {
         SDL_SetTextureColorMod(t->texture, tint.r, tint.g, tint.b);
         SDL_SetTextureAlphaMod(t->texture, tint.a);
         if (angle == 0 && !flipX) {
-            SDL_Rect d = Snap(fr);
-            SDL_RenderCopy(r, t->texture, nullptr, &d);
+            CopyBaked(*t, nullptr, Snap(fr), tint);
         } else {
             SDL_FRect d{fr.x, fr.y, fr.w, fr.h};
             SDL_RenderCopyExF(r, t->texture, nullptr, &d, angle, nullptr, flipX ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
@@ -527,6 +728,7 @@ struct SdlRenderer::Impl {
                 tex.texture = SDL_CreateTextureFromSurface(r, s);
                 tex.w = w;
                 tex.h = h;
+                tex.serial = ++serials;
                 if (tex.texture) SDL_SetTextureBlendMode(tex.texture, SDL_BLENDMODE_BLEND);
                 SDL_FreeSurface(s);
             }
@@ -550,9 +752,9 @@ struct SdlRenderer::Impl {
         if (shadow) {
             int off = std::max(1, px / 16);
             SDL_Rect s{d.x, d.y + off, d.w, d.h};
-            Copy(*t, nullptr, s, {0, 0, 0, static_cast<uint8_t>(c.a * 0.45f)});
+            CopyBaked(*t, nullptr, s, {0, 0, 0, static_cast<uint8_t>(c.a * 0.45f)});
         }
-        Copy(*t, nullptr, d, {255, 255, 255, c.a});
+        CopyBaked(*t, nullptr, d, {255, 255, 255, c.a});
         return t->w;
     }
 
@@ -596,8 +798,7 @@ struct SdlRenderer::Impl {
                 if (ParseHexColor(entry, c)) {
                     FillRect(fr, c);
                 } else if (const Tex* t = Picture(entry)) {
-                    SDL_Rect d = Snap(fr);
-                    Copy(*t, nullptr, d, {255, 255, 255, 255});
+                    CopyBaked(*t, nullptr, Snap(fr), {255, 255, 255, 255});
                 }
             }
         (void)kx, (void)ky;
@@ -612,64 +813,183 @@ struct SdlRenderer::Impl {
         if (alpha == 0) return;
         for (int cy = cr.r0; cy <= cr.r1; ++cy)
             for (int cx = cr.c0; cx <= cr.c1; ++cx) {
-                const uint64_t stamp = tl.ChunkStamp(cx, cy);
-                ChunkTex& ct = chunkTextures[{&tl, cx, cy}];
-                if (ct.stamp != stamp) {
-                    if (ct.tex.texture) SDL_DestroyTexture(ct.tex.texture);
-                    if (ct.scaled.texture) SDL_DestroyTexture(ct.scaled.texture);
-                    ct.scaled = Tex{};
-                    const Pixels px = tl.ComposeChunk(cx, cy);
-                    ct.tex = Tex{MakeTexture(px, true), px.w, px.h, 0, 0};
-                    ct.stamp = stamp;
-                    ct.opaque = !px.empty() && std::all_of(px.rgba.begin(), px.rgba.end(), [](uint32_t c) { return (c & 0xFF) == 0xFF; });
-                }
-                ct.tex.used = frame;
-                if (!ct.tex.texture) continue;
-                // Ground that covers its chunk is copied without blending, which costs far less.
-                SDL_SetTextureBlendMode(ct.tex.texture, ct.opaque && alpha == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
                 const Vec2 at = tl.ChunkTopLeft(cx, cy), size = tl.ChunkWorldSize(cx, cy);
                 const Vec2 p0 = toPx(at), p1 = toPx({at.x + size.x, at.y - size.y});
                 // A fixed size for the scale (a pixel more rather than a gap between chunks).
-                const int w = static_cast<int>(std::ceil(p1.x - p0.x - 0.01f)), h = static_cast<int>(std::ceil(p1.y - p0.y - 0.01f));
-                const Tex* shown = &ct.tex;
-                if ((w != ct.tex.w || h != ct.tex.h) && w > 0 && h > 0 && w <= 4096 && h <= 4096) {
-                    if (ct.scaled.w != w || ct.scaled.h != h || !ct.scaled.texture) ScaleChunk(ct, w, h);
-                    if (ct.scaled.texture) shown = &ct.scaled;
+                int w = static_cast<int>(std::ceil(p1.x - p0.x - 0.01f)), h = static_cast<int>(std::ceil(p1.y - p0.y - 0.01f));
+                if (w <= 0 || h <= 0 || w > 4096 || h > 4096) continue;
+                const SDL_Rect d{static_cast<int>(std::lround(p0.x)), static_cast<int>(std::lround(p0.y)), w, h};
+                if (!Shows(d)) continue;
+                ChunkTex& ct = chunkTextures[{&tl, cx, cy, w, h}];
+                ct.tex.used = frame;
+                const uint64_t stamp = tl.ChunkStamp(cx, cy);
+                Cell lo, hi;
+                if (ct.stamp != stamp && ct.tex.texture && ct.tex.w == w && ct.tex.h == h &&
+                    tl.ChangedSince(cx, cy, ct.stamp, lo, hi)) {
+                    // A few cells changed (the fog clearing): only they are drawn again.
+                    ct.stamp = stamp;
+                    tl.ComposeCells(ct.picture, cx, cy, lo, hi);
+                    const int ppc = tl.pixelsPerCell(), col0 = cx * TileLayer::kChunkCells, row0 = cy * TileLayer::kChunkCells;
+                    SDL_Rect cells{(lo.col - col0) * ppc, (lo.row - row0) * ppc, (hi.col - lo.col + 1) * ppc, (hi.row - lo.row + 1) * ppc};
+                    const SDL_Rect whole{0, 0, ct.picture.w, ct.picture.h};
+                    SDL_Rect part;
+                    if (SDL_IntersectRect(&cells, &whole, &part)) UpdateArea(ct, part, w, h);
+                } else if (ct.stamp != stamp) {
+                    ct.stamp = stamp;
+                    UpdateChunk(ct, tl.ComposeChunk(cx, cy), w, h);
                 }
-                SDL_SetTextureBlendMode(shown->texture, ct.opaque && alpha == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-                const SDL_Rect d{static_cast<int>(std::lround(p0.x)), static_cast<int>(std::lround(p0.y)),
-                                 shown == &ct.tex ? Snap({p0.x, p0.y, p1.x - p0.x, p1.y - p0.y}).w : w,
-                                 shown == &ct.tex ? Snap({p0.x, p0.y, p1.x - p0.x, p1.y - p0.y}).h : h};
-                Copy(*shown, nullptr, d, {255, 255, 255, alpha});
+                if (ct.tex.texture) DrawBlocks(ct.tex, d, alpha);
             }
     }
 
-    /// Makes the chunk's picture at w x h output pixels, once (again only when the size changes).
-    void ScaleChunk(ChunkTex& ct, int w, int h) {
-        if (ct.scaled.texture) SDL_DestroyTexture(ct.scaled.texture);
-        ct.scaled = Tex{};
-        SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_RGBA8888, SDL_TEXTUREACCESS_TARGET, w, h);
-        if (!t) return;
-        SDL_Texture* before = SDL_GetRenderTarget(r);
-        Uint8 cr = 0, cg = 0, cb = 0, ca = 0;
-        SDL_GetRenderDrawColor(r, &cr, &cg, &cb, &ca);
-        if (SDL_SetRenderTarget(r, t) != 0) {
-            SDL_DestroyTexture(t);
+    /// Copies a texture block row by block row: clear runs skipped, covered runs copied
+    /// without blending, the rest blended.
+    void DrawBlocks(const Tex& ct, const SDL_Rect& d, uint8_t alpha) {
+        SDL_Texture* t = ct.texture;
+        SDL_SetTextureColorMod(t, 255, 255, 255);
+        SDL_SetTextureAlphaMod(t, alpha);
+        auto copy = [&](int x0, int y0, int x1, int y1, Coverage c) {
+            SDL_SetTextureBlendMode(t, c == kCovered && alpha == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+            const SDL_Rect src{x0, y0, x1 - x0, y1 - y0}, dst{d.x + x0, d.y + y0, x1 - x0, y1 - y0};
+            if (Shows(dst)) SDL_RenderCopy(r, t, &src, &dst);
+        };
+        const bool allCovered = std::all_of(ct.blocks.begin(), ct.blocks.end(), [](uint8_t b) { return b == kCovered; });
+        if (allCovered && covered.w == 0) return copy(0, 0, ct.w, ct.h, kCovered);
+        for (int by = 0; by < ct.blocksY; ++by) {
+            const int y0 = by * kBlock, y1 = std::min(ct.h, y0 + kBlock);
+            // A block under something opaque counts as clear.
+            auto at = [&](int bx) {
+                const SDL_Rect b{d.x + bx * kBlock, d.y + y0, std::min(kBlock, ct.w - bx * kBlock), y1 - y0};
+                return Covered(b) ? kClear : static_cast<Coverage>(ct.blocks[static_cast<size_t>(by) * ct.blocksX + bx]);
+            };
+            for (int bx = 0; bx < ct.blocksX;) {
+                const Coverage c = at(bx);
+                int end = bx + 1;
+                while (end < ct.blocksX && at(end) == c) ++end;
+                if (c != kClear) copy(bx * kBlock, y0, std::min(ct.w, end * kBlock), y1, c);
+                bx = end;
+            }
+        }
+    }
+
+    /// Brings a chunk's texture up to date with its newly composed picture at w x h pixels on
+    /// screen: whole when it is new or its size changed, otherwise only where the pixels differ.
+    void UpdateChunk(ChunkTex& ct, Pixels px, int w, int h) {
+        if (px.empty()) {
+            if (ct.tex.texture) SDL_DestroyTexture(ct.tex.texture);
+            ct.tex.texture = nullptr;
+            ct.picture = {};
             return;
         }
-        SDL_RenderSetClipRect(r, nullptr);
-        SDL_SetRenderDrawColor(r, 0, 0, 0, 0);
-        SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
-        SDL_RenderClear(r);
-        SDL_SetTextureBlendMode(ct.tex.texture, SDL_BLENDMODE_NONE);
-        SDL_SetTextureAlphaMod(ct.tex.texture, 255);
-        SDL_SetTextureColorMod(ct.tex.texture, 255, 255, 255);
-        SDL_RenderCopy(r, ct.tex.texture, nullptr, nullptr);
-        SDL_SetRenderTarget(r, before);
-        SDL_SetRenderDrawColor(r, cr, cg, cb, ca);
-        ApplyClip();
-        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-        ct.scaled = Tex{t, w, h, 0, frame};
+        const bool whole = !ct.tex.texture || ct.tex.w != w || ct.tex.h != h || ct.picture.w != px.w || ct.picture.h != px.h;
+        SDL_Rect changed{0, 0, px.w, px.h};
+        if (!whole && !ChangedBox(ct.picture, px, changed)) return;
+        ct.picture = std::move(px);
+        if (whole) {
+            if (ct.tex.texture) SDL_DestroyTexture(ct.tex.texture);
+            SDL_Texture* t = SDL_CreateTexture(r, kTextureFormat, SDL_TEXTUREACCESS_STATIC, w, h);
+            ct.tex = Tex{t, w, h, 0, frame, 0};
+            if (!t) return;
+            SDL_SetTextureScaleMode(t, SDL_ScaleModeNearest);
+            ct.tex.blocksX = (w + kBlock - 1) / kBlock;
+            ct.tex.blocksY = (h + kBlock - 1) / kBlock;
+            ct.tex.blocks.assign(static_cast<size_t>(ct.tex.blocksX) * ct.tex.blocksY, kPartly);
+        }
+        UpdateArea(ct, changed, w, h);
+    }
+
+    /// Makes the texture pixels of a chunk that the picture's pixels `changed` reach again.
+    void UpdateArea(ChunkTex& ct, const SDL_Rect& changed, int w, int h) {
+        // The texture pixels that the changed picture pixels reach (a pixel more on each side
+        // for the filtering), widened to whole blocks so that each block is classed again whole.
+        const float kx = float(ct.picture.w) / w, ky = float(ct.picture.h) / h;
+        auto lo = [](int v, float k) { return std::max(0, static_cast<int>(std::floor((v - 1) / k)) - 1); };
+        auto hi = [](int v, float k, int n) { return std::min(n, static_cast<int>(std::ceil((v + 1) / k)) + 1); };
+        int x0 = lo(changed.x, kx), y0 = lo(changed.y, ky);
+        int x1 = hi(changed.x + changed.w, kx, w), y1 = hi(changed.y + changed.h, ky, h);
+        x0 = x0 / kBlock * kBlock, y0 = y0 / kBlock * kBlock;
+        x1 = std::min(w, (x1 + kBlock - 1) / kBlock * kBlock);
+        y1 = std::min(h, (y1 + kBlock - 1) / kBlock * kBlock);
+        const SDL_Rect area{x0, y0, x1 - x0, y1 - y0};
+        if (area.w <= 0 || area.h <= 0) return;
+        std::vector<uint32_t> out(static_cast<size_t>(area.w) * area.h);
+        Resample(ct.picture, w, h, area, out);
+        SDL_UpdateTexture(ct.tex.texture, &area, out.data(), area.w * 4);
+        for (int by = y0 / kBlock; by * kBlock < y1; ++by)
+            for (int bx = x0 / kBlock; bx * kBlock < x1; ++bx) {
+                const int bw = std::min(x1, (bx + 1) * kBlock) - bx * kBlock, bh = std::min(y1, (by + 1) * kBlock) - by * kBlock;
+                const uint32_t* at = &out[static_cast<size_t>(by * kBlock - y0) * area.w + (bx * kBlock - x0)];
+                ct.tex.blocks[static_cast<size_t>(by) * ct.tex.blocksX + bx] = CoverageOf(at, area.w, bw, bh);
+            }
+    }
+
+    /// The smallest rectangle holding every pixel in which two pictures of one size differ;
+    /// false when they are the same.
+    static bool ChangedBox(const Pixels& a, const Pixels& b, SDL_Rect& box) {
+        int x0 = a.w, y0 = a.h, x1 = -1, y1 = -1;
+        for (int y = 0; y < a.h; ++y) {
+            const uint32_t* ra = &a.rgba[static_cast<size_t>(y) * a.w];
+            const uint32_t* rb = &b.rgba[static_cast<size_t>(y) * a.w];
+            if (std::equal(ra, ra + a.w, rb)) continue;
+            int l = 0, rr = a.w - 1;
+            while (ra[l] == rb[l]) ++l;
+            while (ra[rr] == rb[rr]) --rr;
+            x0 = std::min(x0, l), x1 = std::max(x1, rr);
+            y0 = std::min(y0, y), y1 = y;
+        }
+        if (x1 < 0) return false;
+        box = {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+        return true;
+    }
+
+    /// Between two colours by f/256, two channels at a time.
+    static uint32_t Lerp(uint32_t p, uint32_t q, uint32_t f) {
+        constexpr uint32_t m = 0x00FF00FF, half = 0x00800080;
+        const uint32_t rb = (((p & m) * (256 - f) + (q & m) * f + half) >> 8) & m;
+        const uint32_t ag = ((((p >> 8) & m) * (256 - f) + ((q >> 8) & m) * f + half)) & ~m;
+        return rb | ag;
+    }
+
+    /// The area `area` of a picture scaled to w x h with bilinear filtering (pixel centres
+    /// matched, edges held), as ARGB texture pixels. Any part comes out as it would in the whole.
+    static void Resample(const Pixels& src, int w, int h, const SDL_Rect& area, std::vector<uint32_t>& out) {
+        auto toArgb = [](uint32_t c) { return (c >> 8) | (c << 24); };
+        if (w == src.w && h == src.h) {
+            for (int y = 0; y < area.h; ++y)
+                for (int x = 0; x < area.w; ++x)
+                    out[static_cast<size_t>(y) * area.w + x] = toArgb(src.At(area.x + x, area.y + y));
+            return;
+        }
+        struct Tap {
+            int i0, i1;
+            uint32_t f;  // weight of i1, 0..256
+        };
+        auto taps = [](int from, int n, int size, int srcSize) {
+            std::vector<Tap> t(static_cast<size_t>(n));
+            const double k = double(srcSize) / size;
+            for (int i = 0; i < n; ++i) {
+                const double u = std::clamp((from + i + 0.5) * k - 0.5, 0.0, srcSize - 1.0);
+                const int i0 = static_cast<int>(u);
+                t[static_cast<size_t>(i)] = {i0, std::min(srcSize - 1, i0 + 1), static_cast<uint32_t>(std::lround((u - i0) * 256))};
+            }
+            return t;
+        };
+        const std::vector<Tap> tx = taps(area.x, area.w, w, src.w), ty = taps(area.y, area.h, h, src.h);
+        for (int y = 0; y < area.h; ++y) {
+            const Tap& vy = ty[static_cast<size_t>(y)];
+            const uint32_t* row0 = &src.rgba[static_cast<size_t>(vy.i0) * src.w];
+            const uint32_t* row1 = &src.rgba[static_cast<size_t>(vy.i1) * src.w];
+            uint32_t* o = &out[static_cast<size_t>(y) * area.w];
+            for (int x = 0; x < area.w; ++x) {
+                const Tap& vx = tx[static_cast<size_t>(x)];
+                const uint32_t a = row0[vx.i0], b = row0[vx.i1], c = row1[vx.i0], e = row1[vx.i1];
+                if (a == b && a == c && a == e) {
+                    o[x] = toArgb(a);
+                    continue;
+                }
+                o[x] = toArgb(Lerp(Lerp(a, b, vx.f), Lerp(c, e, vx.f), vy.f));
+            }
+        }
     }
 
     template <class ToPx>
@@ -799,6 +1119,7 @@ struct SdlRenderer::Impl {
 
     void DrawWidget(Widget& w, Xform xf, float opacity) {
         if (!w.shown) return;
+        if (&w == coverer) covered = {};  // the window itself and what comes after it show
         opacity *= std::clamp(w.opacity, 0.f, 1.f);
         if (w.scale != 1.f && std::isfinite(w.scale)) xf = xf.ScaledAbout(w.rect.Centre(), std::max(0.f, w.scale));
         if (opacity <= 0.003f || xf.k <= 0) return;
@@ -806,7 +1127,11 @@ struct SdlRenderer::Impl {
         const float k = xf.k;
         auto faded = [opacity](Color c) { return WithAlpha(c, Alpha(c) * opacity); };
 
-        switch (w.type) {
+        // A widget scrolled out of its list (or off the screen) draws nothing of its own; its
+        // shadow reaches a little beyond it.
+        const float reach = 16 * k;
+        const bool shows = Shows(Snap({fr.x - reach, fr.y - reach, fr.w + 2 * reach, fr.h + 2 * reach}));
+        if (shows) switch (w.type) {
             case WidgetType::Panel: DrawPanel(w, fr, k, faded, true); break;
             case WidgetType::Image: DrawImage(w, fr, k, faded); break;
             case WidgetType::Text:
@@ -843,7 +1168,8 @@ struct SdlRenderer::Impl {
         Color fill = faded(w.color);
         float radius = w.cornerRadius * k;
         bool fullScreen = w.rect.w >= ui::Canvas::kWidth - 1 && w.rect.h >= ui::Canvas::kHeight - 1;
-        if (shadow && radius > 0 && fill.a > 200 && !fullScreen) Shadow(fr, radius, k, 0.3f * Alpha(fill));
+        if (shadow && radius > 0 && fill.a > 200 && !fullScreen)
+            Shadow(fr, radius, k, 0.3f * Alpha(fill), fill.a == 255 && w.picture.empty() ? Inside(fr, radius) : SDL_Rect{});
         if (!w.picture.empty())
             DrawPicture(w.picture, fr, fill, k);
         else
@@ -878,7 +1204,8 @@ struct SdlRenderer::Impl {
             DrawPicture(w.picture, {fr.x, fr.y + sink, fr.w, fr.h}, fill, k);
             face = {fr.x, fr.y + sink, fr.w, fr.h};
         } else if (fill.a > 0) {
-            if (fill.a > 200) Shadow(fr, radius, k, 0.3f * Alpha(fill) * (w.interactable ? 1.f : 0.5f));
+            if (fill.a > 200)
+                Shadow(fr, radius, k, 0.3f * Alpha(fill) * (w.interactable ? 1.f : 0.5f), fill.a == 255 ? Inside(fr, radius) : SDL_Rect{});
             RoundRect(fr, radius, Scaled(fill, 0.68f));
             RoundRect(face, radius, fill);
             // A soft light on the upper half gives the face a little volume.
@@ -957,6 +1284,22 @@ struct SdlRenderer::Impl {
 
     // ------------------------------------------------------------ the frame
 
+    /// The largest plain opaque panel that covers at least a quarter of the screen, drawn as it
+    /// is (fully opaque, unscaled, not in a scrolling list), and the part of the screen it covers.
+    void FindCoverer(const Widget& w, const Xform& xf, const SDL_Rect& screenPx) {
+        if (!w.shown || w.opacity < 1.f || w.scale != 1.f) return;
+        if (w.type == WidgetType::ScrollList || w.type == WidgetType::Grid) return;
+        if (w.type == WidgetType::Panel && w.picture.empty() && w.color.a == 255) {
+            const SDL_Rect in = Inside(xf.Map(w.rect), w.cornerRadius * xf.k);
+            const long area = long(in.w) * in.h, best = long(covered.w) * covered.h;
+            if (area * 4 >= long(screenPx.w) * screenPx.h && area > best) {
+                coverer = &w;
+                covered = in;
+            }
+        }
+        for (const auto& c : w.children) FindCoverer(*c, xf, screenPx);
+    }
+
     void DrawScene(Scene& scene) {
         ++frame;
         int ow = 0, oh = 0;
@@ -964,12 +1307,25 @@ struct SdlRenderer::Impl {
         lb = Letterbox::Fit(ow, oh);
         clips.clear();
         SDL_RenderSetClipRect(r, nullptr);
-        SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
-        SDL_SetRenderDrawColor(r, kLetterboxColor.r, kLetterboxColor.g, kLetterboxColor.b, 255);
-        SDL_RenderClear(r);
         FRect screen{lb.offsetX, lb.offsetY, ui::Canvas::kWidth * lb.scale, ui::Canvas::kHeight * lb.scale};
+        // Each filled screen costs the software renderers a good part of a frame: the bars
+        // are cleared only when there are bars, and the world's colour only shows where no
+        // camera fills its view.
+        const SDL_Rect screenPx = Snap(screen);
+        if (screenPx.x > 0 || screenPx.y > 0 || screenPx.w < ow || screenPx.h < oh) {
+            SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+            SDL_SetRenderDrawColor(r, kLetterboxColor.r, kLetterboxColor.g, kLetterboxColor.b, 255);
+            SDL_RenderClear(r);
+        }
         PushClip(screen);
-        FillRect(screen, kWorldColor);
+
+        // An opaque window over most of the screen hides the world and the interface before it.
+        ui::Widget& root = scene.ui();
+        ui::Canvas::Layout(root);
+        const Xform rootXf{lb.scale, {lb.offsetX, lb.offsetY}};
+        coverer = nullptr;
+        covered = {};
+        FindCoverer(root, rootXf, screenPx);
 
         // The world, through the main camera, then through the others (minimaps) on top.
         std::vector<WorldItem> items = CollectWorld(scene);
@@ -989,6 +1345,10 @@ struct SdlRenderer::Impl {
             views.push_back(v);
         }
         std::vector<Color> backgrounds{main ? main->background : Color{0, 0, 0, 0}};
+        const ui::Rect& mainPort = views.front().viewport;
+        const bool mainCovers = backgrounds.front().a == 255 && mainPort.x <= 0 && mainPort.y <= 0 &&
+                                mainPort.x + mainPort.w >= ui::Canvas::kWidth && mainPort.y + mainPort.h >= ui::Canvas::kHeight;
+        if (!mainCovers) FillRect(screen, kWorldColor);
         for (auto* cam : scene.FindComponents<Camera>())
             if (cam != main && cam->ActiveAndEnabled() && !cam->object().destroyed()) {
                 views.push_back(viewOf(*cam));
@@ -1005,9 +1365,8 @@ struct SdlRenderer::Impl {
         }
 
         // The interface.
-        ui::Widget& root = scene.ui();
-        ui::Canvas::Layout(root);
-        DrawWidget(root, Xform{lb.scale, {lb.offsetX, lb.offsetY}}, 1.f);
+        DrawWidget(root, rootXf, 1.f);
+        covered = {};
         PopClip();
         SDL_RenderSetClipRect(r, nullptr);
         Evict();
@@ -1115,7 +1474,7 @@ bool SdlRenderer::software() const { return impl_->isSoftware; }
 bool SdlRenderer::vsync() const { return impl_->hasVsync; }
 SDL_Renderer* SdlRenderer::sdl() const { return impl_->r; }
 size_t SdlRenderer::CachedTextures() const {
-    return impl_->pictures.size() + impl_->masks.size() + impl_->texts.size();
+    return impl_->pictures.size() + impl_->masks.size() + impl_->texts.size() + impl_->baked.size();
 }
 
 }  // namespace platform::sdl

@@ -1,0 +1,204 @@
+// What the drawing keeps between frames must never show an old picture: a chunk made again
+// only where its tiles changed equals one made whole, and a frame drawn from the renderer's
+// kept pictures (chunks at their size on screen, baked shapes and texts, a window covering the
+// world) equals the same frame drawn by a renderer that keeps nothing yet.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/Camera.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/Random.h"
+#include "platform/Scene.h"
+#include "platform/TileLayer.h"
+#include "platform/sdl/SdlRenderer.h"
+#include "platform/ui/Widget.h"
+
+using namespace platform;
+using nlohmann::json;
+
+namespace {
+
+constexpr int kTilePx = 8;
+
+/// A sheet of five 8x8 tiles: opaque stripes, a soft disc, a see-through wash, clear with one
+/// dot, and a tall tile (8x16) in the last two rows that reaches up over the cell above it.
+std::shared_ptr<const Pixels> Sheet() {
+    auto px = std::make_shared<Pixels>(4 * kTilePx, 3 * kTilePx, 0);
+    auto put = [&](int tile, int x, int y, uint32_t c) { px->rgba[static_cast<size_t>(y) * px->w + (tile % 4) * kTilePx + x] = c; };
+    for (int y = 0; y < kTilePx; ++y)
+        for (int x = 0; x < kTilePx; ++x) {
+            put(0, x, y, (x + y) % 3 ? Rgba(200, 60, 40) : Rgba(40, 60, 200));
+            const int d = (x - 4) * (x - 4) + (y - 4) * (y - 4);
+            put(1, x, y, d < 12 ? Rgba(250, 240, 120, static_cast<uint8_t>(255 - d * 20)) : 0);
+            put(2, x, y, Rgba(20, 200, 90, 110));
+            if (x == 3 && y == 5) put(3, x, y, Rgba(255, 255, 255));
+        }
+    for (int y = 0; y < 2 * kTilePx; ++y)
+        for (int x = 2; x < 6; ++x) px->rgba[static_cast<size_t>(y + kTilePx) * px->w + x] = Rgba(90, 50, 20, y < 4 ? 160 : 255);
+    return px;
+}
+
+std::vector<TileSheet> Sheets() {
+    TileSheet small{Sheet(), 1, kTilePx, kTilePx, 4, 4, 0, 0};
+    // The tall tile is the sheet's fifth: one of 8x16 cut from the rows below the small ones.
+    TileSheet tall{small.image, 5, kTilePx, 2 * kTilePx, 1, 1, 0, 0};
+    tall.image = [&] {
+        auto px = std::make_shared<Pixels>(kTilePx, 2 * kTilePx, 0);
+        for (int y = 0; y < px->h; ++y)
+            for (int x = 0; x < px->w; ++x) px->rgba[static_cast<size_t>(y) * px->w + x] = small.image->At(x, y + kTilePx);
+        return std::shared_ptr<const Pixels>(std::move(px));
+    }();
+    return {small, tall};
+}
+
+int RandomTile() {
+    static const uint32_t kFlips[] = {0, TileLayer::kFlipX, TileLayer::kFlipY, TileLayer::kFlipDiagonal};
+    const int id = Random::RangeInclusive(0, 5);
+    return id == 0 ? 0 : static_cast<int>(static_cast<uint32_t>(id) | kFlips[Random::Range(0, 4)]);
+}
+
+/// A world of two layers drawn as one (ground and a see-through layer over it) under a fog
+/// layer, with a camera, and a window over part of the screen.
+const json kWorld = json::parse(R"({
+  "objects": [
+    {"name": "Cam", "position": [200, -300], "components": [{"type": "Camera", "size": 333, "main": true, "background": "#101820"}]},
+    {"name": "Ground", "components": [{"type": "TileLayer", "cellSize": 25, "order": -20}]},
+    {"name": "Wash", "components": [{"type": "TileLayer", "cellSize": 25, "order": -20}]},
+    {"name": "Fog", "components": [{"type": "TileLayer", "cellSize": 25, "order": 60}]},
+    {"name": "Mark", "position": [150, -250], "components": [{"type": "Sprite", "shape": "roundrect", "size": [40, 30], "color": "#E0C040"}]}
+  ],
+  "ui": {"name": "Root", "color": "#00000000", "children": [
+    {"name": "Window", "type": "panel", "pos": [0, 60], "size": [420, 600], "radius": 24, "color": "#2B2635", "outline": "#C8A860",
+     "children": [{"name": "Title", "type": "text", "text": "Bag", "anchor": "top", "pos": [0, 30], "size": [300, 40], "fontSize": 26}]},
+    {"name": "Badge", "type": "button", "text": "12", "pos": [-200, -420], "size": [90, 60], "color": "#3C6EC8"}]}
+})");
+
+class RedrawCacheTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Log::SetMuted(true);
+        Random::Seed(11);
+        scene = &engine.OpenScene("Redraw", kWorld);
+        for (const char* name : {"Ground", "Wash", "Fog"}) layer(name).SetSheets(Sheets(), kTilePx);
+        const int w = 70, h = 90;
+        std::vector<int> ground(w * h), wash(w * h, 0), fog(w * h, 0);
+        for (int i = 0; i < w * h; ++i) {
+            ground[i] = 1 + (i * 7 % 13 == 0 ? 4 : 0);
+            if (i % 5 == 0) wash[i] = 3;
+            if (i % 17 < 9) fog[i] = (i % 3) ? 2 : 4;
+        }
+        layer("Ground").SetGrid(w, h, ground);
+        layer("Wash").SetGrid(w, h, wash);
+        layer("Fog").SetGrid(w, h, fog);
+        ASSERT_TRUE(layer("Wash").DrawWith(layer("Ground")));
+        kept = sdl::SdlRenderer::Offscreen(540, 960);
+        ASSERT_TRUE(kept);
+    }
+    TileLayer& layer(const char* name) { return *scene->Find(name)->GetComponent<TileLayer>(); }
+
+    /// The frame from the renderer that keeps its pictures, and from a fresh one.
+    void ExpectSameAsFresh(const char* when) {
+        kept->Draw(*scene);
+        const Pixels a = kept->ReadPixels();
+        auto fresh = sdl::SdlRenderer::Offscreen(540, 960);
+        ASSERT_TRUE(fresh);
+        fresh->Draw(*scene);
+        const Pixels b = fresh->ReadPixels();
+        ASSERT_EQ(a.rgba.size(), b.rgba.size());
+        size_t differ = 0, first = 0;
+        for (size_t i = 0; i < a.rgba.size(); ++i)
+            if (a.rgba[i] != b.rgba[i] && differ++ == 0) first = i;
+        EXPECT_EQ(differ, 0u) << when << ": first at (" << first % 540 << ", " << first / 540 << ")";
+    }
+
+    Engine engine;
+    Scene* scene = nullptr;
+    std::unique_ptr<sdl::SdlRenderer> kept;
+};
+
+}  // namespace
+
+TEST_F(RedrawCacheTest, AChunkMadeAgainWhereItChangedEqualsOneMadeWhole) {
+    TileLayer& ground = layer("Ground");
+    TileLayer& wash = layer("Wash");
+    struct Kept {
+        uint64_t stamp;
+        Pixels picture;
+    };
+    std::vector<Kept> chunks;
+    for (int cy = 0; cy < ground.chunkRows(); ++cy)
+        for (int cx = 0; cx < ground.chunkColumns(); ++cx) chunks.push_back({ground.ChunkStamp(cx, cy), ground.ComposeChunk(cx, cy)});
+    int partial = 0, unknown = 0;
+    for (int round = 0; round < 40; ++round) {
+        // A few edits of either layer, some on chunk edges (the tall tile reaches into the
+        // chunk above), some rounds with more edits than a chunk keeps.
+        const bool many = round % 10 == 9;
+        const int edits = many ? 20 : Random::RangeInclusive(1, 4);
+        for (int e = 0; e < edits; ++e) {
+            TileLayer& l = Random::Range(0, 3) ? ground : wash;
+            int col = Random::Range(0, ground.width());
+            int row = Random::Range(0, 2) ? Random::Range(0, ground.height()) : Random::Range(0, 5) * TileLayer::kChunkCells;
+            if (many) col = Random::Range(0, TileLayer::kChunkCells), row = TileLayer::kChunkCells + Random::Range(0, TileLayer::kChunkCells);
+            l.SetTile(col, row, RandomTile());
+        }
+        for (int cy = 0; cy < ground.chunkRows(); ++cy)
+            for (int cx = 0; cx < ground.chunkColumns(); ++cx) {
+                Kept& k = chunks[static_cast<size_t>(cy) * ground.chunkColumns() + cx];
+                const uint64_t now = ground.ChunkStamp(cx, cy);
+                Cell lo, hi;
+                if (now != k.stamp && !k.picture.empty() && ground.ChangedSince(cx, cy, k.stamp, lo, hi)) {
+                    ++partial;
+                    ground.ComposeCells(k.picture, cx, cy, lo, hi);
+                    const Pixels whole = ground.ComposeChunk(cx, cy);
+                    EXPECT_TRUE(whole.rgba == k.picture.rgba) << "chunk " << cx << "," << cy << " round " << round;
+                } else if (now != k.stamp) {
+                    ++unknown;
+                    k.picture = ground.ComposeChunk(cx, cy);
+                }
+                k.stamp = now;
+            }
+    }
+    EXPECT_GT(partial, 50);
+    EXPECT_GT(unknown, 0) << "rounds of many edits outrun what a chunk keeps";
+
+    // Hiding a layer drawn with the ground changes every chunk in a way no cell list says.
+    const uint64_t before = ground.ChunkStamp(1, 1);
+    wash.visible = false;
+    Cell lo, hi;
+    EXPECT_NE(ground.ChunkStamp(1, 1), before);
+    EXPECT_FALSE(ground.ChangedSince(1, 1, before, lo, hi));
+    EXPECT_FALSE(ground.ChangedSince(1, 1, ground.ChunkStamp(1, 1), lo, hi)) << "nothing changed";
+}
+
+TEST_F(RedrawCacheTest, FramesFromKeptPicturesEqualFreshOnes) {
+    ExpectSameAsFresh("first frame");
+    ExpectSameAsFresh("the same frame again");
+
+    // The fog clearing a few cells at a time, the ground changing under it.
+    for (int step = 0; step < 6; ++step) {
+        for (int e = 0; e < 3; ++e) layer("Fog").SetTile(10 + step * 2 + e, 14 + e, 0);
+        layer("Ground").SetTile(5 + step, 20, 2);
+        ExpectSameAsFresh("after fog and ground edits");
+    }
+    // A zoom: the chunks are made at their new size on screen.
+    scene->Find("Cam")->GetComponent<Camera>()->size = 410;
+    ExpectSameAsFresh("zoomed out");
+    layer("Fog").SetTile(12, 15, 1);
+    ExpectSameAsFresh("zoomed out, fog edited");
+
+    // The interface: a colour, a text, a window moved (it covers a different part of the
+    // world) and one taken away (the world under it shows).
+    scene->Widget("Badge")->color = ui::Color{200, 80, 60, 255};
+    scene->Widget("Window/Title")->text = "Bag and hero";
+    ExpectSameAsFresh("colour and text changed");
+    scene->Widget("Window")->offset = {30, 20};
+    ExpectSameAsFresh("window moved");
+    scene->Widget("Window")->opacity = 0.6f;
+    ExpectSameAsFresh("window see-through");
+    scene->Widget("Window")->shown = false;
+    ExpectSameAsFresh("window closed");
+}
