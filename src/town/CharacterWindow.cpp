@@ -13,8 +13,7 @@ RPG_REGISTER_COMPONENT(CharacterWindow)
 namespace ui = platform::ui;
 
 void CharacterWindow::ReadConfig(const platform::Config& c) {
-    TabColor = ui::ReadColors(c, "TabColor");
-    if (TabColor.size() < 2) TabColor = {platform::Color::FromHex("#6B5A45"), platform::Color::FromHex("#C9A94E")};
+    TabColor = ReadTabColors(c);
 }
 
 const ui::WidgetTable* CharacterWindow::widgetTable() const {

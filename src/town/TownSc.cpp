@@ -1,5 +1,10 @@
 #include "town/TownSc.h"
 
+#include <algorithm>
+
+#include "core/GameTimer.h"
+#include "core/GlobalMethods.h"
+#include "core/SaveStore.h"
 #include "platform/Config.h"
 #include "platform/Scene.h"
 #include "platform/ui/Binding.h"
@@ -13,9 +18,9 @@ RPG_REGISTER_COMPONENT(TownSc)
 namespace ui = platform::ui;
 
 void TownSc::ReadConfig(const platform::Config& c) {
-    TabColor = ui::ReadColors(c, "TabColor");
-    if (TabColor.size() < 2) TabColor = {platform::Color::FromHex("#6B5A45"), platform::Color::FromHex("#C9A94E")};
+    TabColor = ReadTabColors(c);
     c.Read("Places", Places);
+    c.Read("Timers", Timers);
 }
 
 const ui::WidgetTable* TownSc::widgetTable() const {
@@ -46,6 +51,16 @@ void TownSc::Awake() {
 }
 
 TabParts TownSc::Tab(size_t k) const { return {TabButton[k], TabLabel[k], TabIcon[k], TabBack[k], TabWindow[k]}; }
+
+void TownSc::Update() {
+    if (!MenuWindow || !MenuWindow->shown) return;
+    const int now = core::GameTimer::NowSeconds();
+    auto& store = core::SaveStore::Instance();
+    for (const auto& [widget, key] : Timers) {
+        const int left = std::max(0, store.GetInt(key) - now);
+        ui::SetText(scene().Widget(widget), "Refreshes in " + core::GlobalMethods::FormatTime(static_cast<float>(left)));
+    }
+}
 
 void TownSc::ButtonsHide() {
     for (size_t k = 0; k < static_cast<size_t>(kTabs); ++k) SetTabChosen(Tab(k), false, TabColor);

@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,10 @@ namespace town {
 /// keeps no record of the tab that was up: it opens on the tab it is asked for.
 ///
 /// Scene file: {"type": "TownSc", "TabColor": ["#6B5A45", "#C9A94E"], "Places": ["Op", ...],
-/// "widgets": {"TabButton": [...6], "TabLabel": [...], "TabIcon": [...], "TabBack": [...],
-/// "TabWindow": [...]}}. `Places` are the openers the pages' Go buttons call (Go0, Go1, ...).
+/// "Timers": {"TextWidget": "StoreKey", ...}, "widgets": {"TabButton": [...6], "TabLabel": [...],
+/// "TabIcon": [...], "TabBack": [...], "TabWindow": [...]}}. `Places` are the openers the pages'
+/// Go buttons call (Go0, Go1, ...); each of `Timers` shows, while the menu is open, the time left
+/// until the game-clock second its store key holds (a shop's or the board's next refresh).
 class TownSc : public platform::Component {
 public:
     using Widget = platform::ui::Widget;
@@ -29,6 +32,7 @@ public:
 
     std::vector<platform::Color> TabColor;  ///< [0] a resting tab, [1] the chosen one
     std::vector<std::string> Places;
+    std::map<std::string, std::string> Timers;
     std::array<Widget*, kTabs> TabButton{}, TabLabel{}, TabIcon{}, TabBack{}, TabWindow{};
     Widget* MenuWindow = nullptr;
     Widget* MenuButton = nullptr;  ///< the map's button that opens the menu (optional)
@@ -36,6 +40,7 @@ public:
     void ReadConfig(const platform::Config& config) override;
     const platform::ui::WidgetTable* widgetTable() const override;
     void Awake() override;
+    void Update() override;
 
     void ButtonsHide();
     void changeMenu(int tab);

@@ -140,7 +140,11 @@ TEST_F(AtlasTest, TheTownMenuRaisesOneTabAndItsPageAndTheForgeTabLooksAtTheRecip
 
 TEST_F(AtlasTest, APagesButtonClosesTheMenuAndOpensThePlace) {
     OpenAtlas();
+    core::GameTimer::Current()->Paused = true;
+    store.SetInt("NextGoldShopSpawn", Now() + 250);
     menu->Open(2);
+    Frame();
+    EXPECT_EQ(Text("TownPageNote2"), "Refreshes in 00:04:10") << "the market's page counts down to the new wares";
     scene().Click(*Find("TownGo3"));
     EXPECT_FALSE(Find("TownMenuWindow")->shown);
     EXPECT_TRUE(Find("BuyerWindow")->shown);

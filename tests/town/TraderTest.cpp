@@ -5,7 +5,10 @@
 #include "TraderFixture.h"
 #include "core/GlobalMethods.h"
 #include "core/ItemIds.h"
+#include <functional>
+
 #include "town/MapShop.h"
+#include "town/TownArmy.h"
 #include "town/itemInventory.h"
 
 namespace {
@@ -22,6 +25,7 @@ TEST(TraderPrices, SaleIsATenthOfThePricePerPieceInWholeCoins) {
 
 class TraderTest : public TraderFixture {
 protected:
+    void HideWindow(const char* path) { Find(path)->shown = false; }
     int stackable = 0, single = 0;
     void SetUp() override {
         TraderFixture::SetUp();
@@ -127,6 +131,37 @@ TEST_F(TraderTest, TooFewCoinsOpensTheWindowThatSaysWhyAndChangesNothing) {
     EXPECT_NE(Text("OopsWhy").find("you have 5"), std::string::npos) << Text("OopsWhy");
     EXPECT_EQ(store.GetInt("Coins"), 5);
     EXPECT_TRUE(inv->InventoryID.empty());
+}
+
+TEST_F(TraderTest, EveryPurchaseOutOfReachSaysWhatItCostsAndSpendsNothing) {
+    store.SetInt("Coins", 40);
+    store.SetInt("Crystal", 30);
+    OpenMap();
+    const std::string reserve = store.GetString("ReserveId");
+    const struct {
+        const char* what;
+        std::function<void()> buy;
+        std::string why;
+    } cases[] = {
+        {"a pawn of the barracks", [&] {
+             auto* army = scene().FindComponent<town::TownArmy>();
+             army->OpenSale(9);  // 60 coins a pawn
+             ASSERT_TRUE(army->BuyButton->interactable) << "the button stays live to say why";
+             scene().Click(*army->BuyButton);
+         }, "It costs 60 coins, you have 40."},
+        {"a grade-1 chest", [&] { scene().CallOperation("ChestShop.BuyChest1"); }, "It costs 100 crystals, you have 30."},
+        {"a new row at the seller", [&] { scene().FindComponent<town::GoldShop>()->manuallyRefrash(); },
+         "It costs 50 crystals, you have 30."},
+    };
+    for (const auto& c : cases) {
+        HideWindow("OopsWindow");
+        c.buy();
+        EXPECT_TRUE(Shown("OopsWindow")) << c.what;
+        EXPECT_EQ(Text("OopsWhy"), c.why) << c.what;
+        EXPECT_EQ(store.GetInt("Coins"), 40) << c.what;
+        EXPECT_EQ(store.GetInt("Crystal"), 30) << c.what;
+    }
+    EXPECT_EQ(store.GetString("ReserveId"), reserve) << "no pawn was bought";
 }
 
 TEST_F(TraderTest, BuyingAGoldShopOfferEmptiesEveryPlaceOfThatItem) {
