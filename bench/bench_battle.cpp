@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
+#include <nlohmann/json.hpp>
 
 #include "BenchArmies.h"
 #include "battle/Match.h"

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <nlohmann/json.hpp>
 
 #include "BenchArmies.h"
 #include "battle/Match.h"

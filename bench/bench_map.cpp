@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 #include "core/Catalogues.h"
 #include "core/SaveStore.h"

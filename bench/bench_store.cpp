@@ -18,6 +18,7 @@
 #include <string_view>
 #include <thread>
 #include <type_traits>
+#include <nlohmann/json.hpp>
 
 #include "BenchArmies.h"
 #include "battle/Match.h"

@@ -11,6 +11,8 @@
 #include <iostream>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "core/AppConfig.h"
 #include "core/Catalogues.h"
 #include "core/SaveNotice.h"
@@ -163,8 +165,8 @@ int Run(const Options& opt) {
     core::Services services;
     platform::Engine& engine = services.engine();
     if (!opt.dataDir.empty()) engine.dataDir = opt.dataDir;
-    auto& store = core::SaveStore::Instance();
-    auto& cloud = platform::CloudSave::Instance();
+    auto& store = services.store();
+    auto& cloud = services.cloud();
 
     // The runs that only read: nothing is made, moved aside or written.
     const bool readOnly = opt.printStore || !opt.listWidgets.empty();

@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "core/Catalogues.h"
 #include "platform/Object.h"
 #include "battle/UiManager.h"

@@ -4,8 +4,6 @@
 // plays its side. `Player` and `Enemy` are its two sides; the rules are written once here.
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/Handle.h"
 #include "platform/Object.h"
 #include "platform/Physics.h"

@@ -3,8 +3,6 @@
 // side, read from the save store and the class catalogue when the battle opens.
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/Object.h"
 
 namespace platform {

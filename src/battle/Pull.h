@@ -6,8 +6,6 @@
 #include <array>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/Object.h"
 #include "platform/Physics.h"
 #include "platform/Random.h"

@@ -4,8 +4,6 @@
 // damage is counted.
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/Object.h"
 #include "platform/ui/Widget.h"
 

@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "core/Catalogues.h"
 #include "platform/Object.h"
 #include "platform/ui/Binding.h"

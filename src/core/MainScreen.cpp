@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <nlohmann/json.hpp>
+
 #include "core/GlobalMethods.h"
 #include "core/SaveStore.h"
 #include "platform/CloudSave.h"

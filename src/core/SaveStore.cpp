@@ -19,8 +19,9 @@
 #include <unordered_map>
 #include <utility>
 
-#include "platform/CloudSave.h"
+#include "platform/CloudDocument.h"
 #include "platform/Log.h"
+#include "platform/Services.h"
 
 namespace core {
 namespace fs = std::filesystem;
@@ -815,6 +816,7 @@ struct SaveStore::Writer {
 // ---------------------------------------------------------------------------------------------
 
 SaveStore& SaveStore::Instance() {
+    if (SaveStore* run = platform::Installed<SaveStore>::instance) return *run;  // the run's (core::Services)
     static SaveStore instance(platform::CloudSave::Instance());
     return instance;
 }

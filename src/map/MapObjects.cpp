@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <nlohmann/json.hpp>
+
 #include "core/Catalogues.h"
 #include "core/GlobalMethods.h"
 #include "core/ListCodec.h"

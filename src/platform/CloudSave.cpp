@@ -1,4 +1,5 @@
 #include "platform/CloudSave.h"
+#include "platform/CloudDocument.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 #include <thread>
 
 #include "platform/Log.h"
+#include "platform/Services.h"
 
 namespace platform {
 namespace fs = std::filesystem;
@@ -461,6 +463,7 @@ CloudSave::CloudSave() : worker_(std::make_unique<Worker>()) {}
 CloudSave::~CloudSave() = default;
 
 CloudSave& CloudSave::Instance() {
+    if (CloudSave* run = Installed<CloudSave>::instance) return *run;  // the run's (core::Services)
     static CloudSave instance;
     return instance;
 }

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 namespace platform {
 
@@ -134,10 +134,9 @@ public:
     struct Copy {
         virtual ~Copy() = default;
     };
-    /// The copy as a JSON document: what a load makes of it while no reader is set.
-    struct DocumentCopy final : Copy {
-        Document document;
-    };
+    /// The copy as a JSON document: what a load makes of it while no reader is set. Defined
+    /// in platform/CloudDocument.h, for the files that read it (it holds the whole document).
+    struct DocumentCopy;
     /// Makes a copy from the cloud copy's text, on the service's thread: a plain function that
     /// touches nothing but its arguments. Null, with `why` set, when the text is not a copy.
     using Reader = std::unique_ptr<Copy> (*)(std::string_view text, std::string& why);

@@ -8,6 +8,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/Art.h"
 #include "platform/Body.h"
 #include "platform/Camera.h"
@@ -59,7 +61,7 @@ void Engine::LoadScene(const std::string& name) {
 AsyncLoad& Engine::LoadSceneAsync(const std::string& name) {
     async_ = AsyncLoad{};
     async_->sceneName = name;
-    asyncData_ = nullptr;
+    asyncData_.reset();
     return *async_;
 }
 
@@ -158,11 +160,12 @@ void Engine::Frame(float realDt) {
         if (async_->progress < 0.3f) {
             async_->progress = 0.3f;
         } else if (async_->progress < 0.9f) {
-            asyncData_ = ReadSceneFile(async_->sceneName);
+            asyncData_ = std::make_unique<nlohmann::json>(ReadSceneFile(async_->sceneName));
             async_->progress = 0.9f;
         } else if (async_->allowSceneActivation) {
             std::string target = async_->sceneName;
-            nlohmann::json data = std::move(asyncData_);
+            nlohmann::json data = asyncData_ ? std::move(*asyncData_) : nlohmann::json();
+            asyncData_.reset();
             async_.reset();
             pendingScene_.reset();
             SwitchTo(target, data);
@@ -368,33 +371,37 @@ uint64_t Engine::PictureSignature() const {
 
 // ====================================================================== the settings file
 
+SettingsFile::SettingsFile() : data_(std::make_unique<nlohmann::json>(nlohmann::json::object())) {}
+SettingsFile::~SettingsFile() = default;
+
 void SettingsFile::Open(const std::string& folder) {
     folder_ = folder;
     opened_ = true;
-    data_ = nlohmann::json::object();
+    *data_ = nlohmann::json::object();
     if (folder.empty()) return;
     std::ifstream in(folder + "/" + kFileName);
     if (!in) return;
     nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
-    if (j.is_object()) data_ = std::move(j);
+    if (j.is_object()) *data_ = std::move(j);
     else Log::Write(std::string("Settings: ") + folder + "/" + kFileName + " is not a settings file; using defaults");
 }
 
 const nlohmann::json& SettingsFile::Get(const std::string& key) const {
     static const nlohmann::json kNone;
-    auto it = data_.find(key);
-    return it == data_.end() ? kNone : *it;
+    auto it = data_->find(key);
+    return it == data_->end() ? kNone : *it;
 }
 
 bool SettingsFile::Set(const std::string& key, nlohmann::json value, const std::string& note) {
     // What another part of the game (or the player) wrote meanwhile is kept.
     if (!folder_.empty()) Open(folder_);
-    data_[key] = std::move(value);
+    nlohmann::json& data = *data_;
+    data[key] = std::move(value);
     // The file is the player's to read and edit: its "about" part says what each setting does.
-    if (!note.empty() && data_.contains("about") && data_["about"].is_object()) data_["about"][key] = note;
+    if (!note.empty() && data.contains("about") && data["about"].is_object()) data["about"][key] = note;
     if (folder_.empty()) return false;
     const std::string path = folder_ + "/" + kFileName;
-    auto result = WriteFileSafely(path, data_.dump(2) + "\n");
+    auto result = WriteFileSafely(path, data.dump(2) + "\n");
     if (!result.ok) Log::Write("Settings: " + path + " cannot be written: " + result.error);
     return result.ok;
 }

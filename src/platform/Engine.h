@@ -52,6 +52,10 @@ public:
 class SettingsFile {
 public:
     static constexpr const char* kFileName = "settings.json";
+    SettingsFile();
+    ~SettingsFile();
+    SettingsFile(const SettingsFile&) = delete;
+    SettingsFile& operator=(const SettingsFile&) = delete;
     /// Reads the file of a folder ("" = settings kept in memory only).
     void Open(const std::string& folder);
     const std::string& folder() const { return folder_; }
@@ -65,7 +69,7 @@ public:
 private:
     std::string folder_;
     bool opened_ = false;
-    nlohmann::json data_ = nlohmann::json::object();
+    std::unique_ptr<nlohmann::json> data_;  ///< always an object
 };
 
 /// The engine: one per process. Owns time, input, the services, the scene and the frame loop.
@@ -163,7 +167,7 @@ private:
     std::unique_ptr<Scene> scene_;
     std::optional<std::string> pendingScene_;
     std::optional<AsyncLoad> async_;
-    nlohmann::json asyncData_;
+    std::unique_ptr<nlohmann::json> asyncData_;  ///< the file read, waiting for activation
     /// Remembers where the moving bodies were before the frame's last physics step.
     void NoteBodiesBefore(Scene& s);
     void NoteBodiesAfter(Scene& s);

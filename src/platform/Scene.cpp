@@ -4,6 +4,8 @@
 #include <set>
 #include <stdexcept>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/Body.h"
 #include "platform/Camera.h"
 #include "platform/Config.h"
@@ -57,14 +59,24 @@ Scene* Scene::OfGeneration(uint32_t generation) {
 void Scene::SetDefaultChecks(Checks checks) { g_defaultChecks = checks; }
 Checks Scene::DefaultChecks() { return g_defaultChecks; }
 
+struct Scene::Description {
+    json sources = json::object();  ///< {"$sources": [...]} of the description
+    json values = json::object();
+    json templates = json::object();
+    json widgetTemplates = json::object();
+};
+
 Scene::Scene(std::string name)
     : name_(std::move(name)), generation_(++g_lastGeneration), checks_(g_defaultChecks),
-      ui_(std::make_unique<ui::Widget>()), physics_(std::make_unique<PhysicsWorld>()) {
+      desc_(std::make_unique<Description>()), ui_(std::make_unique<ui::Widget>()), physics_(std::make_unique<PhysicsWorld>()) {
     ui_->name = "Canvas";
     ui_->anchorMin = {0, 0};
     ui_->anchorMax = {1, 1};
     LiveScenes().push_back(this);
 }
+
+const json& Scene::templates() const { return desc_->templates; }
+const json& Scene::values() const { return desc_->values; }
 
 Scene::~Scene() {
     if (!unloaded_) Unload();
@@ -86,7 +98,7 @@ void Scene::Unregister(Object& o) {
 // ---------------------------------------------------------------- checks
 
 std::string Scene::FileAt(const std::string& pointer) const {
-    std::string f = scenefile::SourceOf(sources_, pointer);
+    std::string f = scenefile::SourceOf(desc_->sources, pointer);
     return f.empty() ? "scenes/" + name_ + ".json" : f;
 }
 
@@ -111,15 +123,15 @@ void Scene::Report(const std::string& file, const std::string& what) {
 
 void Scene::Build(const json& d) {
     if (!d.is_object()) throw std::runtime_error(file() + ": a scene description must be a JSON object");
-    if (auto src = d.find(scenefile::kSourcesKey); src != d.end()) sources_[scenefile::kSourcesKey] = *src;
+    if (auto src = d.find(scenefile::kSourcesKey); src != d.end()) desc_->sources[scenefile::kSourcesKey] = *src;
     try {
         for (auto it = d.begin(); it != d.end(); ++it)
             if (!SceneKeys().count(it.key())) throw std::runtime_error(file() + ": key '" + it.key() + "': unknown");
-        if (d.contains("values")) values_ = d.at("values");
-        if (d.contains("templates")) templates_ = d.at("templates");
-        if (d.contains("uiTemplates")) widgetTemplates_ = d.at("uiTemplates");
-        if (!templates_.is_object()) throw std::runtime_error(file() + ": key 'templates': expected {\"name\": object}");
-        if (!widgetTemplates_.is_object())
+        if (d.contains("values")) desc_->values = d.at("values");
+        if (d.contains("templates")) desc_->templates = d.at("templates");
+        if (d.contains("uiTemplates")) desc_->widgetTemplates = d.at("uiTemplates");
+        if (!desc_->templates.is_object()) throw std::runtime_error(file() + ": key 'templates': expected {\"name\": object}");
+        if (!desc_->widgetTemplates.is_object())
             throw std::runtime_error(file() + ": key 'uiTemplates': expected {\"name\": widget}");
         if (d.contains("ui")) {
             try {
@@ -291,7 +303,7 @@ void Scene::BuildComponent(Object& o, const json& cd, const std::string& pointer
         problems_.push_back(line);
     }
     for (const auto& use : uses)
-        if (!(use.widget ? widgetTemplates_ : templates_).contains(use.name))
+        if (!(use.widget ? desc_->widgetTemplates : desc_->templates).contains(use.name))
             Report(std::string(), where + ", component " + type + ": key '" + use.key + "': no " +
                                       (use.widget ? "widget template" : "template") + " \"" + use.name + "\"");
     // Not Attach(): components of a description wake together once the whole tree exists.
@@ -320,10 +332,10 @@ void Scene::PlaceWidget(Object& o, const json& spec, const std::string& pointer,
     std::string at = pointer.empty() ? "" : pointer + "/desc";
     try {
         if (t != spec.end()) {
-            if (!t->is_string() || !widgetTemplates_.contains(t->get<std::string>()))
+            if (!t->is_string() || !desc_->widgetTemplates.contains(t->get<std::string>()))
                 throw std::runtime_error(Where(o) + ": key 'widget.template': no widget template " + t->dump());
             at = "/uiTemplates/" + Token(t->get<std::string>());
-            w = ui::Widget::FromJson(widgetTemplates_.at(t->get<std::string>()));
+            w = ui::Widget::FromJson(desc_->widgetTemplates.at(t->get<std::string>()));
         } else {
             w = ui::Widget::FromJson(*d);
         }
@@ -334,14 +346,14 @@ void Scene::PlaceWidget(Object& o, const json& spec, const std::string& pointer,
 }
 
 Object& Scene::Instantiate(const std::string& templateName, Object* parent, ui::Widget* widgetParent) {
-    if (!templates_.contains(templateName))
+    if (!desc_->templates.contains(templateName))
         throw std::runtime_error(file() + ": no template \"" + templateName + "\"");
-    Object& o = BuildTree(templates_.at(templateName), parent, "/templates/" + Token(templateName), widgetParent);
+    Object& o = BuildTree(desc_->templates.at(templateName), parent, "/templates/" + Token(templateName), widgetParent);
     if (begun_) WakeSubtree(o);
     return o;
 }
 
-bool Scene::HasTemplate(const std::string& templateName) const { return templates_.contains(templateName); }
+bool Scene::HasTemplate(const std::string& templateName) const { return desc_->templates.contains(templateName); }
 
 Object* Scene::Find(const std::string& nameOrPath) const {
     auto slash = nameOrPath.find('/');
@@ -369,25 +381,25 @@ std::vector<Object*> Scene::FindWithTag(const std::string& tag) const {
 Object* Scene::FindById(ObjectId id) const { return id < byId_.size() ? byId_[id] : nullptr; }
 
 double Scene::Value(const std::string& key, double fallback) const {
-    auto it = values_.find(key);
-    if (it == values_.end() || !it->is_number()) return fallback;
+    auto it = desc_->values.find(key);
+    if (it == desc_->values.end() || !it->is_number()) return fallback;
     return it->get<double>();
 }
 
 std::string Scene::TextValue(const std::string& key, const std::string& fallback) const {
-    auto it = values_.find(key);
-    if (it == values_.end() || !it->is_string()) return fallback;
+    auto it = desc_->values.find(key);
+    if (it == desc_->values.end() || !it->is_string()) return fallback;
     return it->get<std::string>();
 }
 
 ui::Widget* Scene::Widget(const std::string& path) const { return ui_->Find(path); }
 
 ui::Widget& Scene::InstantiateWidget(const std::string& templateName, ui::Widget& parent, Object* owner) {
-    if (!widgetTemplates_.contains(templateName))
+    if (!desc_->widgetTemplates.contains(templateName))
         throw std::runtime_error(file() + ": no widget template \"" + templateName + "\"");
     std::unique_ptr<ui::Widget> made;
     try {
-        made = ui::Widget::FromJson(widgetTemplates_.at(templateName));
+        made = ui::Widget::FromJson(desc_->widgetTemplates.at(templateName));
     } catch (const ui::WidgetError& e) {
         throw std::runtime_error(FileAt("/uiTemplates/" + Token(templateName) + e.pointer) + ": " + e.what());
     }
@@ -396,7 +408,7 @@ ui::Widget& Scene::InstantiateWidget(const std::string& templateName, ui::Widget
     return w;
 }
 
-bool Scene::HasWidgetTemplate(const std::string& templateName) const { return widgetTemplates_.contains(templateName); }
+bool Scene::HasWidgetTemplate(const std::string& templateName) const { return desc_->widgetTemplates.contains(templateName); }
 
 ui::Widget* Scene::FindWidgetFor(const Object& o, const std::string& path) const {
     if (ui::Widget* own = o.OwnWidget()) {
@@ -462,7 +474,7 @@ void Scene::CheckBindings(bool withTemplates) {
     // Instances of the object templates answer for the operations their components register.
     std::vector<Object*> probes;
     if (withTemplates)
-        for (auto it = templates_.begin(); it != templates_.end(); ++it) {
+        for (auto it = desc_->templates.begin(); it != desc_->templates.end(); ++it) {
             try {
                 probes.push_back(&Instantiate(it.key()));
             } catch (const std::exception& e) {
@@ -493,7 +505,7 @@ void Scene::CheckBindings(bool withTemplates) {
         for (size_t i = 0; i < w.children.size(); ++i) walk(*w.children[i], at + "/children/" + std::to_string(i));
     };
     walk(*ui_, "/ui");
-    for (auto it = widgetTemplates_.begin(); it != widgetTemplates_.end(); ++it) {
+    for (auto it = desc_->widgetTemplates.begin(); it != desc_->widgetTemplates.end(); ++it) {
         try {
             auto w = ui::Widget::FromJson(it.value());
             walk(*w, "/uiTemplates/" + Token(it.key()));

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "platform/Object.h"
 #include "platform/Physics.h"
@@ -92,7 +92,7 @@ public:
     /// Copies a configured template under a parent; the copy is awake and enabled when returned.
     /// Its widget (a template's "widget") goes under `widgetParent` when one is given.
     Object& Instantiate(const std::string& templateName, Object* parent = nullptr, ui::Widget* widgetParent = nullptr);
-    const nlohmann::json& templates() const { return templates_; }
+    const nlohmann::json& templates() const;
     bool HasTemplate(const std::string& templateName) const;
     /// First object with this name anywhere (or a path "A/B" from the root).
     Object* Find(const std::string& nameOrPath) const;
@@ -124,7 +124,7 @@ public:
     const std::vector<std::unique_ptr<Object>>& roots() const { return roots_; }
 
     // ---- configured values of the scene
-    const nlohmann::json& values() const { return values_; }
+    const nlohmann::json& values() const;
     /// A configured number (or the fallback when the scene file does not give it).
     double Value(const std::string& key, double fallback = 0) const;
     std::string TextValue(const std::string& key, const std::string& fallback = "") const;
@@ -224,12 +224,12 @@ private:
     uint32_t generation_;
     Checks checks_;
     std::vector<std::string> problems_;
-    nlohmann::json sources_ = nlohmann::json::object();  ///< {"$sources": [...]} of the description
+    /// What the scene keeps of its description: where its parts came from, its values and its
+    /// templates (the JSON itself lives in Scene.cpp).
+    struct Description;
+    std::unique_ptr<Description> desc_;
     std::vector<std::unique_ptr<Object>> roots_;
     std::vector<Object*> byId_;  ///< by id; ids count up from 1 and are never reused
-    nlohmann::json values_ = nlohmann::json::object();
-    nlohmann::json templates_ = nlohmann::json::object();
-    nlohmann::json widgetTemplates_ = nlohmann::json::object();
     std::unique_ptr<ui::Widget> ui_;
     std::unique_ptr<PhysicsWorld> physics_;
     std::vector<DelayedCall> calls_;

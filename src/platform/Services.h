@@ -5,6 +5,14 @@
 
 namespace platform {
 
+/// The instance of a process-wide service that the running game made (core::Services installs
+/// its cloud service and its save store for a run), or null. The service's Instance() answers
+/// it first, and falls back to one of its own that lives as long as the process (tests, tools).
+template <class T>
+struct Installed {
+    static inline T* instance = nullptr;
+};
+
 /// Analytics event sink: appends {"time":..., "event":...} lines to a file in the data folder,
 /// only after collection has been enabled. Every event is also kept in memory for tests.
 class Analytics {

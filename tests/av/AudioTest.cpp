@@ -9,6 +9,8 @@
 
 #include <unistd.h>
 
+#include <nlohmann/json.hpp>
+
 #include "core/SaveStore.h"
 #include "core/Settings.h"
 #include "platform/Audio.h"

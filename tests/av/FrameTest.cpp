@@ -7,6 +7,8 @@
 #include <functional>
 #include <limits>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/Body.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"

@@ -6,6 +6,8 @@
 
 #include <unistd.h>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/sdl/SdlBackend.h"

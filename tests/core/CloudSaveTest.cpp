@@ -11,6 +11,7 @@
 
 #include "TempFiles.h"
 #include "core/SaveStore.h"
+#include "platform/CloudDocument.h"
 #include "platform/Log.h"
 
 namespace {

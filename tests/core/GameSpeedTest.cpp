@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 
+#include <nlohmann/json.hpp>
+
 #include "core/GameTimer.h"
 #include "core/SaveStore.h"
 #include "platform/Engine.h"

@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include <nlohmann/json.hpp>
+
 #include "core/SaveStore.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"

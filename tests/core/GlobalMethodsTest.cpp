@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+#include <nlohmann/json.hpp>
+
 #include "core/GlobalMethods.h"
 #include "core/Signals.h"
 #include "core/SaveStore.h"

@@ -22,6 +22,8 @@
 
 #include <cerrno>
 
+#include <nlohmann/json.hpp>
+
 #include "TempFiles.h"
 #include "core/SaveNotice.h"
 #include "platform/CloudSave.h"

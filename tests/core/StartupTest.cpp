@@ -9,6 +9,8 @@
 #include <memory>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "core/AppConfig.h"
 #include "core/GlobalMethods.h"
 #include "core/LogoToScene.h"

@@ -12,6 +12,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "core/SaveStore.h"
 #include "platform/CloudSave.h"
 #include "platform/Random.h"

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/Camera.h"
+
+#include <nlohmann/json.hpp>
 #include "platform/Engine.h"
 #include "platform/Log.h"
 

@@ -5,6 +5,8 @@
 #include <functional>
 #include <fstream>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/Config.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"

@@ -7,6 +7,8 @@
 
 #include <unistd.h>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/Art.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"

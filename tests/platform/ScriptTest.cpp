@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "TempFiles.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"

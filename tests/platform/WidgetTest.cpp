@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 using namespace platform;
 using namespace platform::ui;
 using nlohmann::json;

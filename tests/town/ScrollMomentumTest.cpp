@@ -3,6 +3,8 @@
 
 #include <memory>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/ui/Widget.h"
 #include "town/ScrollMomentum.h"
 

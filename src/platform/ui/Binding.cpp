@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/Config.h"
 #include "platform/Object.h"
 #include "platform/Scene.h"

@@ -75,6 +75,8 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/Audio.h"
 
 namespace platform::ui {
