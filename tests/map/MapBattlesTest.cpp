@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "core/Catalogues.h"
 #include "core/SaveStore.h"
@@ -236,7 +238,10 @@ TEST_F(MapBattlesTest, LevelTableAndLevelUpRewards) {
     Store().SetString("Equiped_id", "0;0;0;0;5;0;0;");
     Store().SetString("Inventory_Id", "5;");
     Store().SetString("Inventory_Value", "1;");
-    OpenMap();
+    engine.analytics.EnableCollection(true);
+    engine.analytics.Clear();
+    auto& m = OpenMap();
+    EXPECT_EQ(engine.analytics.events(), std::vector<std::string>{"lvl_up_2"}) << "once, as the map opens";
     EXPECT_FALSE(Store().GetBool("LvlUpBool"));
     EXPECT_TRUE(scene().Widget("LvlUpWindow")->shown);
     EXPECT_TRUE(scene().Widget("MasterBlade")->shown);
@@ -244,6 +249,22 @@ TEST_F(MapBattlesTest, LevelTableAndLevelUpRewards) {
     EXPECT_EQ(Store().GetString("Inventory_Value"), "40;");
     EXPECT_EQ(Store().GetInt("Coins"), 2 * (10 * 2 + 35));
     EXPECT_EQ(Store().GetInt("Crystal"), 3);
+
+    // Every level from 2 to 10 is announced under its own number; level 11 only pays.
+    pc = scene().FindComponent<map::PlayerControllerMap>();
+    ASSERT_NE(pc, nullptr);
+    pc->Maxlvl = 12;
+    pc->CountLevel();
+    engine.analytics.Clear();
+    for (int lvl : {3, 7, 10, 11}) {
+        Store().SetInt("Experience", pc->innerExp[static_cast<size_t>(lvl)]);
+        const int coins = Store().GetInt("Coins"), crystals = Store().GetInt("Crystal");
+        m.LvlUp();
+        EXPECT_EQ(pc->lvl, lvl);
+        EXPECT_GT(Store().GetInt("Coins"), coins) << lvl;
+        EXPECT_EQ(Store().GetInt("Crystal"), crystals + 3) << lvl;
+    }
+    EXPECT_EQ(engine.analytics.events(), (std::vector<std::string>{"lvl_up_3", "lvl_up_7", "lvl_up_10"}));
 }
 
 }  // namespace
