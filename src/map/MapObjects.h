@@ -3,6 +3,10 @@
 
 #include "platform/Object.h"
 
+namespace platform {
+class Sprite;
+}
+
 namespace map {
 
 /// A zone gate: walking into it moves the game to another zone of the world.
