@@ -21,6 +21,7 @@ void TownSc::ReadConfig(const platform::Config& c) {
     TabColor = ReadTabColors(c);
     c.Read("Places", Places);
     c.Read("Timers", Timers);
+    c.Read("TownZone", TownZone);
 }
 
 const ui::WidgetTable* TownSc::widgetTable() const {
@@ -32,7 +33,8 @@ const ui::WidgetTable* TownSc::widgetTable() const {
         {"TabBack", &M::TabBack},
         {"TabWindow", &M::TabWindow},
         {"MenuWindow", &M::MenuWindow},
-        {"MenuButton", &M::MenuButton, ui::kOptional},
+        {"GoButton", &M::GoButton, ui::kOptional},
+        {"AwayNote", &M::AwayNote, ui::kOptional},
     });
     return &table;
 }
@@ -73,9 +75,18 @@ void TownSc::changeMenu(int tab) {
         if (scene().FindOperation(kForge)) scene().CallOperation(kForge);
     }
     SetTabChosen(Tab(static_cast<size_t>(tab)), true, TabColor);
+    // Away from town, a page with a way to its place says why the way is shut.
+    bool leads = false;
+    for (const Widget* go : GoButton)
+        for (const Widget* w = go; w && !leads; w = w->parent) leads = w == TabWindow[static_cast<size_t>(tab)];
+    ui::Show(AwayNote, leads && !InTown());
 }
 
+bool TownSc::InTown() const { return core::SaveStore::Instance().GetInt("Zone") == TownZone; }
+
 void TownSc::Open(int tab) {
+    for (Widget* go : GoButton)
+        if (go) go->interactable = InTown();
     ui::Show(MenuWindow, true);
     if (MenuWindow) MenuWindow->Play("ShowWindow");
     ButtonsHide();
@@ -90,7 +101,7 @@ void TownSc::Close() {
 }
 
 void TownSc::Go(int k) {
-    if (k < 0 || static_cast<size_t>(k) >= Places.size()) return;
+    if (k < 0 || static_cast<size_t>(k) >= Places.size() || !InTown()) return;
     ButtonsHide();
     ui::Show(MenuWindow, false);
     // The place's opener stops the hero and gives its window the town's close button.

@@ -23,7 +23,8 @@ namespace town {
 /// Scene file: {"type": "TownSc", "TabColor": ["#6B5A45", "#C9A94E"], "Places": ["Op", ...],
 /// "Timers": {"TextWidget": "StoreKey", ...}, "widgets": {"TabButton": [...6], "TabLabel": [...],
 /// "TabIcon": [...], "TabBack": [...], "TabWindow": [...]}}. `Places` are the openers the pages'
-/// Go buttons call (Go0, Go1, ...); each of `Timers` shows, while the menu is open, the time left
+/// Go buttons call (Go0, Go1, ...), live only in the town's zone (`TownZone`, key `Zone`): away from
+/// town the pages still tell what each place offers. Each of `Timers` shows, while the menu is open, the time left
 /// until the game-clock second its store key holds (a shop's or the board's next refresh).
 class TownSc : public platform::Component {
 public:
@@ -33,9 +34,11 @@ public:
     std::vector<platform::Color> TabColor;  ///< [0] a resting tab, [1] the chosen one
     std::vector<std::string> Places;
     std::map<std::string, std::string> Timers;
+    int TownZone = 1;
     std::array<Widget*, kTabs> TabButton{}, TabLabel{}, TabIcon{}, TabBack{}, TabWindow{};
     Widget* MenuWindow = nullptr;
-    Widget* MenuButton = nullptr;  ///< the map's button that opens the menu (optional)
+    std::array<Widget*, kTabs> GoButton{};  ///< the pages' buttons, by place of `Places`
+    Widget* AwayNote = nullptr;  ///< says, away from town, why the buttons lead nowhere (optional)
 
     void ReadConfig(const platform::Config& config) override;
     const platform::ui::WidgetTable* widgetTable() const override;
@@ -52,6 +55,7 @@ public:
 
 private:
     TabParts Tab(size_t k) const;
+    bool InTown() const;
 };
 
 }  // namespace town

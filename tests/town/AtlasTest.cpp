@@ -149,6 +149,17 @@ TEST_F(AtlasTest, APagesButtonClosesTheMenuAndOpensThePlace) {
     EXPECT_FALSE(Find("TownMenuWindow")->shown);
     EXPECT_TRUE(Find("BuyerWindow")->shown);
     EXPECT_TRUE(Find("CloseTown")->shown) << "the place's window closes as the town's windows do";
+    // Away from the town's zone the pages tell what is there but lead nowhere.
+    scene().CallOperation("OnMapManager.CloseTown");
+    store.SetInt("Zone", 3);
+    menu->Open(2);
+    EXPECT_FALSE(Find("TownGo2")->interactable);
+    EXPECT_TRUE(Find("TownMenuAway")->shown) << "the page says why";
+    menu->Go(2);
+    EXPECT_FALSE(Find("GoldShopWindow")->shown);
+    EXPECT_TRUE(Find("TownMenuWindow")->shown);
+    menu->Open(5);
+    EXPECT_FALSE(Find("TownMenuAway")->shown) << "the atlas leads nowhere anyway";
 }
 
 }  // namespace
