@@ -740,7 +740,9 @@ int main(int argc, char** argv) {
                    "decor");
     for (const char* h : {"herb", "herb2", "herb3"}) nature.Add(Plant(h, 5), h, {{"herb", h}}, "herb");
 
-    // The town: buildings cut into tiles (all solid), things, people and chests.
+    // The town: buildings cut into tiles, things, people and chests. A building's top row is its
+    // roof's ridge: the hero may walk there, behind the building, and the map draws that row
+    // over him; the rows below are solid.
     Sheet town{"town"};
     struct House {
         const char* name;
@@ -760,8 +762,8 @@ int main(int argc, char** argv) {
         pic.px = Building(h.w, h.h, h.wall, h.roof, h.sign, 3);
         for (int r = 0; r < h.h; ++r)
             for (int col = 0; col < h.w; ++col)
-                town.Add(pic.Cut(col, r), std::string(h.name) + "_" + std::to_string(col) + "_" + std::to_string(r), {{"solid", true}},
-                         "building");
+                town.Add(pic.Cut(col, r), std::string(h.name) + "_" + std::to_string(col) + "_" + std::to_string(r),
+                         r == 0 ? json::object() : json{{"solid", true}}, "building");
     }
     for (const char* t : {"board", "camp", "well", "waystone", "fence", "lamp", "crate"})
         town.Add(Thing(t), t, std::string(t) == "fence" || std::string(t) == "well" || std::string(t) == "crate" ? json{{"solid", true}} : json::object(),

@@ -151,7 +151,7 @@ struct Object {
 class World {
 public:
     explicit World(const Tiles& tiles) : tiles_(tiles) {
-        for (auto* l : {&ground, &water, &roads, &rocks, &decor, &buildings, &trees, &canopy, &zoneMap, &passage})
+        for (auto* l : {&ground, &water, &roads, &rocks, &decor, &buildings, &trees, &canopy, &roofs, &zoneMap, &passage})
             l->assign(W * H, 0);
         terrain.assign(W * H, Terrain::Ground);
         reserved.assign(W * H, 0);
@@ -160,7 +160,7 @@ public:
     const Tiles& tiles_;
     std::vector<Terrain> terrain;
     std::vector<uint8_t> reserved;  ///< kept free of trees and things (roads, passes, town)
-    std::vector<uint32_t> ground, water, roads, rocks, decor, buildings, trees, canopy, zoneMap, passage;
+    std::vector<uint32_t> ground, water, roads, rocks, decor, buildings, trees, canopy, roofs, zoneMap, passage;
     std::vector<Object> objects;
     int nextId = 1;
 
@@ -230,7 +230,7 @@ public:
     bool Solid(int c, int r) const {
         if (!In(c, r)) return true;
         bool solid = false;
-        for (const auto* l : {&ground, &water, &roads, &rocks, &decor, &buildings, &trees, &canopy, &passage}) {
+        for (const auto* l : {&ground, &water, &roads, &rocks, &decor, &buildings, &trees, &canopy, &roofs, &passage}) {
             const uint32_t g = (*l)[Idx(c, r)];
             if (!g) continue;
             if (auto it = tiles_.solid.find(g); it != tiles_.solid.end()) solid = it->second;
@@ -422,7 +422,9 @@ int main(int argc, char** argv) {
     for (const auto& h : houses) {
         for (int r = 0; r < h.h; ++r)
             for (int c = 0; c < h.w; ++c) {
-                w.buildings[Idx(h.c + c, h.r + r)] = tiles[std::string(h.tiles) + "_" + std::to_string(c) + "_" + std::to_string(r)];
+                // The roof's top row is drawn over the figures walking behind the building.
+                auto& layer = r == 0 ? w.roofs : w.buildings;
+                layer[Idx(h.c + c, h.r + r)] = tiles[std::string(h.tiles) + "_" + std::to_string(c) + "_" + std::to_string(r)];
                 w.reserved[Idx(h.c + c, h.r + r)] = 1;
             }
         // Keep the door clear, and pave the way from it to the square.
@@ -687,6 +689,7 @@ int main(int argc, char** argv) {
         layers.push_back(l);
     }
     layers.push_back(layer(lid++, "Canopy", w.canopy, true, 50));
+    layers.push_back(layer(lid++, "Roofs", w.roofs, true, 50));
     {
         // The fog, whole at first; hidden in the file, so that the editor shows the world. The
         // map's fog shows it and clears it around the hero.

@@ -56,7 +56,9 @@ std::shared_ptr<const platform::Pixels> SoftSheet() {
                     // neighbouring pictures meet.
                     const float grain = static_cast<float>(Hash(static_cast<uint32_t>(x * 131 + y * 7919)) & 0xFF) / 255.f;
                     const auto shade = static_cast<uint8_t>(14 + grain * 10);
-                    const auto alpha = static_cast<uint8_t>(std::lround(a * 250.f));
+                    // Whole fog is opaque: where two chunks of the layer meet on a shared line of
+                    // pixels, fog drawn twice looks the same as fog drawn once.
+                    const auto alpha = static_cast<uint8_t>(std::lround(a * 255.f));
                     px->rgba[static_cast<size_t>(oy + y) * px->w + ox + x] =
                         platform::Rgba(shade, static_cast<uint8_t>(shade + 2), static_cast<uint8_t>(shade + 10), alpha);
                 }

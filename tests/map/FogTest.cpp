@@ -9,8 +9,14 @@
 #include <nlohmann/json.hpp>
 
 #include "SceneFixture.h"
+#include "core/SaveStore.h"
 #include "map/CleanerBlack.h"
+#include "map/Deactivator.h"
+#include "map/HeroFigure.h"
+#include "map/OnBeameSc.h"
 #include "map/SpriteSorter.h"
+#include "platform/Camera.h"
+#include "platform/Services.h"
 #include "platform/Engine.h"
 #include "platform/Scene.h"
 #include "platform/Sprite.h"
@@ -204,6 +210,95 @@ TEST_F(MapEffectsTest, TimedRemovalHidesOrDestroysAfterItsTimeAndANegativeTimeKe
     Advance(2.f);
     ASSERT_NE(scene().Find("Kept"), nullptr);
     EXPECT_TRUE(scene().Find("Kept")->activeSelf());
+}
+
+}  // namespace
+
+// ---- dust at the hero's footfalls, and sprites drawn only while a camera sees them
+
+namespace {
+
+class PhoneVibrator : public platform::Vibrator {
+public:
+    bool HasVibrator() const override { return true; }
+};
+
+class MapDustTest : public rpgtest::SceneFixture {
+protected:
+    nlohmann::json DustScene() const {
+        return nlohmann::json{
+            {"templates",
+             {{"Dust",
+               {{"components",
+                 {{{"type", "Sprite"}, {"shape", "circle"}, {"size", {10, 6}}, {"color", "#D8C6A0A0"}},
+                  {{"type", "Deactivator"}, {"timeDestroy", 5}}}}}}}},
+            {"objects",
+             {{{"name", "Hero"}, {"position", {30, 40}}, {"children", {{{"name", "Figure"}, {"components", {{{"type", "HeroFigure"}}}}}}}},
+              {{"name", "HeroDust"},
+               {"components", {{{"type", "PlayerDustHelper"}, {"dust", "Dust"}, {"Player", "Hero"}, {"firstStep", 0.2}, {"stepTime", 0.4}}}}}}}};
+    }
+    std::vector<platform::Object*> Puffs() const {
+        std::vector<platform::Object*> out;
+        for (auto& r : scene().roots())
+            if (r->GetComponent<map::Deactivator>() && !r->destroyed()) out.push_back(r.get());
+        return out;
+    }
+    map::HeroFigure& Figure() const { return *scene().Find("Hero/Figure")->GetComponent<map::HeroFigure>(); }
+};
+
+TEST_F(MapDustTest, APuffComesAtEachFootfallOfTheRunWhereTheHeroStandsAndNoneAtRest) {
+    engine.vibrator = std::make_unique<PhoneVibrator>();
+    core::SaveStore::Instance().ResetToDefaults();
+    core::SaveStore::Instance().SetBool("Vibration", true);
+    Open("Dust", DustScene());
+    Advance(1.f);
+    EXPECT_TRUE(Puffs().empty()) << "standing still kicks up nothing";
+    Figure().Play("RunOnMap");
+    Advance(1.1f);  // footfalls at 0.2, 0.6 and 1.0 seconds into the run
+    const auto puffs = Puffs();
+    ASSERT_EQ(puffs.size(), 3u);
+    EXPECT_EQ(puffs[0]->position(), (platform::Vec2{30, 40}));
+    EXPECT_EQ(puffs[0]->local().rotation, 0.f);
+    EXPECT_GT(puffs[0]->local().scale, puffs[2]->local().scale) << "the older puff has grown";
+    EXPECT_EQ(engine.vibrator->pulses(), (std::vector<long>{20, 20, 20}));
+    // Vibration off: puffs still, no buzz.
+    core::SaveStore::Instance().SetBool("Vibration", false);
+    ASSERT_TRUE(scene().CallOperation("PlayerDustHelper.createDust"));
+    EXPECT_EQ(Puffs().size(), 4u);
+    EXPECT_EQ(engine.vibrator->pulses().size(), 3u);
+    Figure().Play("IdleOnMap");
+    Advance(1.f);
+    EXPECT_EQ(Puffs().size(), 4u);
+}
+
+TEST_F(MapDustTest, SpritesAreOnOnlyWhileSomeCameraSeesTheObjectHiddenChildrenIncluded) {
+    const nlohmann::json band{{"name", "Band"},
+                              {"position", {0, 0}},
+                              {"components", {{{"type", "Sprite"}, {"size", {20, 20}}}, {{"type", "OnBeameSc"}, {"margin", 0}}}},
+                              {"children",
+                               {{{"name", "Label"}, {"position", {0, 14}}, {"components", {{{"type", "Sprite"}, {"size", {30, 8}}}}}},
+                                {{"name", "Grave"}, {"active", false}, {"components", {{{"type", "Sprite"}, {"size", {8, 10}}}}}}}}};
+    const nlohmann::json cam{{"name", "Cam"}, {"position", {0, 0}}, {"components", {{{"type", "Camera"}, {"size", 100}, {"main", true}}}}};
+    Open("Seen", nlohmann::json{{"objects", {band, cam}}});
+    Frame();
+    auto sprite = [&](const std::string& path) { return scene().Find(path)->GetComponent<platform::Sprite>(); };
+    auto* beam = scene().FindComponent<map::OnBeameSc>();
+    ASSERT_EQ(beam->SpritesInObject.size(), 3u) << "the hidden grave's sprite too";
+    EXPECT_TRUE(sprite("Band")->enabled());
+    // The camera looks away; the object's extent (its label reaches 18 above it) still counts.
+    const float half = scene().Find("Cam")->GetComponent<platform::Camera>()->view().HalfExtents().y;
+    scene().Find("Cam")->SetPosition({0, -half - 17});
+    Frame();
+    EXPECT_TRUE(sprite("Band")->enabled()) << "the label's top is still in view";
+    scene().Find("Cam")->SetPosition({0, -half - 40});
+    Frame();
+    EXPECT_FALSE(sprite("Band")->enabled());
+    EXPECT_FALSE(sprite("Band/Label")->enabled());
+    EXPECT_FALSE(sprite("Band/Grave")->enabled());
+    scene().Find("Cam")->SetPosition({0, 0});
+    Frame();
+    EXPECT_TRUE(sprite("Band")->enabled()) << "noticed again while its sprites were off";
+    EXPECT_TRUE(sprite("Band/Grave")->enabled());
 }
 
 }  // namespace

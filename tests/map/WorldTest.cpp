@@ -219,3 +219,24 @@ TEST_F(WorldTest, EveryGateLeadsToWalkableGroundOfItsZoneClearOfGates) {
         EXPECT_TRUE(links.count({z + 1, z})) << z + 1 << " -> " << z;
     }
 }
+
+TEST_F(WorldTest, ARoofsRidgeIsWalkableAndDrawnOverTheFiguresBehindTheBuilding) {
+    const TiledLayer* roofs = map().FindLayer("Roofs");
+    const TiledLayer* buildings = map().FindLayer("Buildings");
+    ASSERT_NE(roofs, nullptr);
+    ASSERT_NE(buildings, nullptr);
+    // Drawn above every figure of the map (the hero's figure stands at 20).
+    EXPECT_GT(roofs->properties.value("order", 0), 20);
+    const int w = map().width();
+    int ridges = 0;
+    for (int row = 0; row + 1 < map().height(); ++row)
+        for (int col = 0; col < w; ++col) {
+            if (!roofs->gids[static_cast<size_t>(row) * w + col]) continue;
+            ++ridges;
+            SCOPED_TRACE("cell " + std::to_string(col) + ", " + std::to_string(row));
+            EXPECT_FALSE(map().Solid(col, row)) << "the hero can step behind the building";
+            EXPECT_NE(buildings->gids[static_cast<size_t>(row + 1) * w + col], 0u) << "the building stands below its ridge";
+            EXPECT_TRUE(map().Solid(col, row + 1));
+        }
+    EXPECT_GE(ridges, 9 * 2) << "every house has its ridge";
+}
