@@ -1,10 +1,11 @@
 // What the world map costs a frame: all of the map's logic (the controller's deadlines and
-// labels, the hero, every band and chest of the shipped world, the herbs, the camera, the
-// interface and one physics step) on the headless engine with the hero walking, reported as a
-// share of a 60 Hz frame; and drawing one map frame at 540x960 with the software renderer into an
-// offscreen surface.
+// labels, the hero, every band and chest of the shipped world, the herbs, the camera, the fog of
+// the whole world clearing around him, the interface and one physics step) on the headless
+// engine with the hero walking, reported as a share of a 60 Hz frame; and drawing one map frame,
+// and one with the minimap open, at 540x960 with the software renderer into an offscreen surface.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <nlohmann/json.hpp>
@@ -16,6 +17,8 @@
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
+#include "platform/Scene.h"
+#include "platform/TileLayer.h"
 #include "platform/sdl/SdlRenderer.h"
 
 namespace {
@@ -45,6 +48,14 @@ struct OpenMap {
         engine.input.SetGamepadStick({std::cos(a), std::sin(a)});
     }
     int Bands() const { return static_cast<int>(map::OnMapManager::Current()->Enemys.size()); }
+    /// The fog layer's size and the cells still fogged: the whole world's fog is in play.
+    int FogCells(bool stillFogged) const {
+        auto* fog = engine.scene()->Find("World/Fog");
+        auto* layer = fog ? fog->GetComponent<platform::TileLayer>() : nullptr;
+        if (!layer) return 0;
+        if (!stillFogged) return layer->width() * layer->height();
+        return static_cast<int>(std::count_if(layer->tiles().begin(), layer->tiles().end(), [](int t) { return t != 0; }));
+    }
     int Chests() const { return static_cast<int>(map::OnMapManager::Current()->Chests.size()); }
 };
 
@@ -59,6 +70,8 @@ void BM_MapFrameLogic(benchmark::State& state) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.counters["bands"] = map.Bands();
     state.counters["chests"] = map.Chests();
+    state.counters["fog_cells"] = map.FogCells(false);
+    state.counters["fogged"] = map.FogCells(true);
     // The share of a 60 Hz frame that one frame of map logic takes (target: below 0.03).
     state.counters["frame_share"] = seconds / static_cast<double>(state.iterations()) / kFrame;
 }
@@ -82,6 +95,26 @@ void BM_MapFrameDraw(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_MapFrameDraw)->Unit(benchmark::kMillisecond);
+
+/// Drawing a frame with the minimap open on the hero's zone, the whole zone in view.
+void BM_MiniMapFrameDraw(benchmark::State& state) {
+    OpenMap map;
+    auto renderer = platform::sdl::SdlRenderer::Offscreen(540, 960);
+    if (!renderer) {
+        state.SkipWithError("no software renderer");
+        return;
+    }
+    map::OnMapManager::Current()->openMiniMap();
+    map.engine.Frame(kFrame);
+    renderer->Draw(*map.engine.scene());  // the first frame fills the texture caches
+    for (auto _ : state) {
+        state.PauseTiming();
+        map.engine.Frame(kFrame);
+        state.ResumeTiming();
+        renderer->Draw(*map.engine.scene());
+    }
+}
+BENCHMARK(BM_MiniMapFrameDraw)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
