@@ -248,12 +248,21 @@ void MiniMap::ShowHero(bool shown) {
         for (auto& child : m->pc->object().children()) child->SetActive(shown);
 }
 
+void MiniMap::MarkHeroZone() {
+    // The hero's zone is circled in the browser, the others numbered. Worked out from the zone
+    // the hero is in now, so a map that moved him home as it opened marks home.
+    const int zone = HeroZone();
+    for (size_t i = 1; i < kMaxZones; ++i) {
+        platform::ui::Show(ColorCircleMiniMap[i], static_cast<int>(i) == zone);
+        platform::ui::Show(ZoneNumberMiniMap[i], static_cast<int>(i) != zone);
+    }
+}
+
 void MiniMap::ShowZone() {
     Build();
     const int zone = HeroZone();
     if (MiniMapSlider) MiniMapSlider->SetValue(static_cast<float>(zone));
-    if (zone < static_cast<int>(ColorCircleMiniMap.size())) platform::ui::Show(ColorCircleMiniMap[static_cast<size_t>(zone)], true);
-    if (zone < static_cast<int>(ZoneNumberMiniMap.size())) platform::ui::Show(ZoneNumberMiniMap[static_cast<size_t>(zone)], false);
+    MarkHeroZone();
     if (zone < static_cast<int>(ZonesMiniMap.size()) && ZonesMiniMap[static_cast<size_t>(zone)])
         ZonesMiniMap[static_cast<size_t>(zone)]->SetActive(true);
 }
@@ -263,7 +272,10 @@ void MiniMap::openMiniMap() {
     auto* m = OnMapManager::Current();
     if (!m || open_) return;
     open_ = true;
+    // A hero already held (a return to town under way) stays held when the window closes.
+    heroWasStopped_ = m->pc && m->pc->Stoped;
     if (m->pc) m->pc->FullStop();
+    MarkHeroZone();
     platform::ui::Show(Window, true);
     // The camera draws the zone before the interface, so what the interface shows under the
     // window would show through its square: the window's elder siblings rest while it is open.
@@ -338,7 +350,7 @@ void MiniMap::closeMiniMap() {
         if (mainCamera_) mainCamera_->SetEnabled(true);
         mainCamera_ = nullptr;
         if (Object* fog = scene().Find(fogPath)) fog->SetActive(true);
-        if (m->pc) m->pc->Unstoped();
+        if (m->pc && !heroWasStopped_) m->pc->Unstoped();
     }
 }
 

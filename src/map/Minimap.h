@@ -102,12 +102,14 @@ private:
     void AddTown(platform::Object& group, platform::Vec2 at);
     void AddHero();
     void ShowHero(bool shown);
+    void MarkHeroZone();
     int ZoneOfObject(const platform::Object& o) const;
     int HeroZone() const;
     CameraController* Follower() const;
 
     bool built_ = false;
     bool open_ = false;
+    bool heroWasStopped_ = false;
     int shownZone_ = 0;
     platform::Object* root_ = nullptr;
     platform::Object* camera_ = nullptr;

@@ -115,6 +115,22 @@ TEST_F(MinimapTest, BrowsingAnotherZoneAndClosingLeavesTheHerosZoneAndTheHeroSho
     EXPECT_EQ(Text("ZoneName"), "Town");
 }
 
+TEST_F(MinimapTest, AHeroHeldBeforeItOpensStaysHeldAndTheBrowserMarksTheZoneHeIsInNow) {
+    OpenWithMinimap();
+    ASSERT_TRUE(scene().CallOperation("OnMapManager.ReturnToTown"));  // the channel holds him
+    // The map moved him to zone 2 after it opened (as a ring of return would move him home).
+    Store().SetInt("Zone", 2);
+    Tap("MiniMapButton");
+    EXPECT_EQ(Mini().shownZone(), 2);
+    EXPECT_TRUE(Find("MiniMapCircle2")->shown);
+    EXPECT_FALSE(Find("MiniMapCircle1")->shown);
+    EXPECT_TRUE(Find("MiniMapNumber1")->shown);
+    EXPECT_FALSE(Find("MiniMapNumber2")->shown);
+    ASSERT_TRUE(scene().CallOperation("OnMapManager.closeMiniMap"));
+    EXPECT_TRUE(Hero().Stoped) << "the return to town still holds him";
+    EXPECT_TRUE(Map().StartReturn);
+}
+
 TEST_F(MinimapTest, TheBrowserStaysWithinTheZonesThereAre) {
     OpenWithMinimap();
     Tap("MiniMapButton");
