@@ -311,10 +311,8 @@ void MiniMap::MiniMap_NextLocation(int zone) {
     if (MiniMapSlider) MiniMapSlider->SetValue(static_cast<float>(zone));
     const bool home = zone == HeroZone();
     ShowHero(home);
-    for (size_t i = 0; i < m->Zones.size(); ++i) {
-        if (m->Zones[i].empty()) continue;
-        if (Object* o = scene().Find(m->Zones[i])) o->SetActive(static_cast<int>(i) == zone);
-    }
+    // The zone's world (the top bar's name goes with it, behind the window, until it closes).
+    m->ShowZone(zone);
     for (size_t i = 0; i < ZonesMiniMap.size(); ++i)
         if (ZonesMiniMap[i]) ZonesMiniMap[i]->SetActive(static_cast<int>(i) == zone);
     if (auto* follow = Follower()) {
