@@ -18,7 +18,8 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -DRPG_FUZZ=ON -DRPG_TESTS=OFF -DRP
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build-fuzz -j"${BUILD_JOBS:-6}" >/dev/null
 mkdir -p build-fuzz/findings
-# The file readers write and remove small files on every run: keep that off the disk when we can.
+# The save and cloud targets keep their folders in memory; the settings files are read by the
+# system's own calls, so their target writes a small file per input: keep that in memory too.
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then
   export TMPDIR=/dev/shm
 fi

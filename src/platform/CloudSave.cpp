@@ -12,6 +12,7 @@
 #include <ctime>
 #include <deque>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -56,6 +57,7 @@ int FileCalls::Close(int fd) { return ::close(fd); }
 int FileCalls::Rename(const char* from, const char* to) { return ::rename(from, to); }
 int FileCalls::Link(const char* from, const char* to) { return ::link(from, to); }
 int FileCalls::Unlink(const char* path) { return ::unlink(path); }
+int FileCalls::Mkdir(const char* path, unsigned mode) { return ::mkdir(path, static_cast<mode_t>(mode)); }
 
 FileCalls& FileCalls::System() {
     // Never destroyed: the cloud thread and the last save at exit may still call it while the
@@ -326,6 +328,285 @@ std::string MoveAside(const std::string& path, const std::string& stem,
 }
 
 // ---------------------------------------------------------------------------------------------
+// The file system in memory
+
+struct MemoryFiles::State {
+    struct Node {
+        bool folder = false;
+        std::string data;
+        unsigned long links = 1;
+    };
+    struct Handle {
+        std::shared_ptr<Node> node;
+        std::size_t at = 0;
+        bool read = false;
+        bool write = false;
+        bool append = false;
+    };
+    mutable std::mutex mutex;
+    std::map<std::string, std::shared_ptr<Node>> nodes;  ///< by normalised absolute path
+    std::map<int, Handle> handles;
+    int nextFd = 3;
+
+    State() { Reset(); }
+    void Reset() {
+        nodes.clear();
+        nodes["/"] = std::make_shared<Node>(Node{true, {}, 1});
+    }
+
+    static std::string Normal(const char* path) {
+        fs::path p = fs::path("/") / fs::path(path ? path : "");
+        std::string out = p.lexically_normal().string();
+        while (out.size() > 1 && out.back() == '/') out.pop_back();
+        return out;
+    }
+    static std::string Parent(const std::string& normal) {
+        const std::size_t slash = normal.rfind('/');
+        return slash == 0 ? std::string("/") : normal.substr(0, slash);
+    }
+    std::shared_ptr<Node> Find(const std::string& normal) const {
+        auto it = nodes.find(normal);
+        return it == nodes.end() ? nullptr : it->second;
+    }
+    /// 0 when the folder a new name goes in is there; else the errno.
+    int ParentError(const std::string& normal) const {
+        auto parent = Find(Parent(normal));
+        if (!parent) return ENOENT;
+        return parent->folder ? 0 : ENOTDIR;
+    }
+    bool HasChildren(const std::string& normal) const {
+        const std::string prefix = normal == "/" ? normal : normal + "/";
+        auto it = nodes.upper_bound(normal);
+        return it != nodes.end() && it->first.rfind(prefix, 0) == 0;
+    }
+    static void Fill(const Node& n, FileInfo& info) {
+        info.regular = !n.folder;
+        info.directory = n.folder;
+        info.size = static_cast<long long>(n.data.size());
+        info.links = n.links;
+    }
+};
+
+namespace {
+int Failed(int error) {
+    errno = error;
+    return -1;
+}
+}  // namespace
+
+MemoryFiles::MemoryFiles() : state_(std::make_unique<State>()) {}
+MemoryFiles::~MemoryFiles() = default;
+
+int MemoryFiles::Open(const char* path, int flags, unsigned) {
+    std::lock_guard lock(state_->mutex);
+    const std::string name = State::Normal(path);
+    auto node = state_->Find(name);
+    const int access = flags & O_ACCMODE;
+    if (node && (flags & O_CREAT) && (flags & O_EXCL)) return Failed(EEXIST);
+    if (!node) {
+        if (!(flags & O_CREAT)) return Failed(ENOENT);
+        if (int e = state_->ParentError(name)) return Failed(e);
+        node = std::make_shared<State::Node>();
+        state_->nodes[name] = node;
+    }
+    if (node->folder && access != O_RDONLY) return Failed(EISDIR);
+    if (!node->folder && (flags & O_DIRECTORY)) return Failed(ENOTDIR);
+    if ((flags & O_TRUNC) && access != O_RDONLY) node->data.clear();
+    State::Handle h;
+    h.node = node;
+    h.read = access == O_RDONLY || access == O_RDWR;
+    h.write = access == O_WRONLY || access == O_RDWR;
+    h.append = (flags & O_APPEND) != 0;
+    const int fd = state_->nextFd++;
+    state_->handles[fd] = std::move(h);
+    return fd;
+}
+
+long MemoryFiles::Read(int fd, void* buffer, std::size_t size) {
+    std::lock_guard lock(state_->mutex);
+    auto it = state_->handles.find(fd);
+    if (it == state_->handles.end() || !it->second.read) return Failed(EBADF);
+    State::Handle& h = it->second;
+    if (h.node->folder) return Failed(EISDIR);
+    const std::string& data = h.node->data;
+    const std::size_t n = h.at >= data.size() ? 0 : std::min(size, data.size() - h.at);
+    if (n > 0) std::memcpy(buffer, data.data() + h.at, n);
+    h.at += n;
+    return static_cast<long>(n);
+}
+
+long MemoryFiles::Write(int fd, const void* data, std::size_t size) {
+    std::lock_guard lock(state_->mutex);
+    auto it = state_->handles.find(fd);
+    if (it == state_->handles.end() || !it->second.write) return Failed(EBADF);
+    State::Handle& h = it->second;
+    std::string& text = h.node->data;
+    if (h.append) h.at = text.size();
+    if (text.size() < h.at + size) text.resize(h.at + size, '\0');
+    if (size > 0) std::memcpy(text.data() + h.at, data, size);
+    h.at += size;
+    return static_cast<long>(size);
+}
+
+int MemoryFiles::Fsync(int fd) {
+    std::lock_guard lock(state_->mutex);
+    return state_->handles.count(fd) ? 0 : Failed(EBADF);
+}
+
+int MemoryFiles::Ftruncate(int fd, long long size) {
+    std::lock_guard lock(state_->mutex);
+    auto it = state_->handles.find(fd);
+    if (it == state_->handles.end() || !it->second.write) return Failed(EBADF);
+    if (size < 0) return Failed(EINVAL);
+    it->second.node->data.resize(static_cast<std::size_t>(size), '\0');
+    return 0;
+}
+
+int MemoryFiles::Fstat(int fd, FileInfo& info) {
+    std::lock_guard lock(state_->mutex);
+    auto it = state_->handles.find(fd);
+    if (it == state_->handles.end()) return Failed(EBADF);
+    State::Fill(*it->second.node, info);
+    return 0;
+}
+
+int MemoryFiles::Stat(const char* path, FileInfo& info) {
+    std::lock_guard lock(state_->mutex);
+    const std::string name = State::Normal(path);
+    auto node = state_->Find(name);
+    if (!node) return Failed(state_->ParentError(name) == ENOTDIR ? ENOTDIR : ENOENT);
+    State::Fill(*node, info);
+    return 0;
+}
+
+int MemoryFiles::Close(int fd) {
+    std::lock_guard lock(state_->mutex);
+    return state_->handles.erase(fd) ? 0 : Failed(EBADF);
+}
+
+int MemoryFiles::Rename(const char* from, const char* to) {
+    std::lock_guard lock(state_->mutex);
+    const std::string a = State::Normal(from), b = State::Normal(to);
+    auto node = state_->Find(a);
+    if (!node) return Failed(ENOENT);
+    if (int e = state_->ParentError(b)) return Failed(e);
+    if (a == b) return 0;
+    if (node->folder && b.rfind(a + "/", 0) == 0) return Failed(EINVAL);
+    if (auto target = state_->Find(b)) {
+        if (target == node) return 0;  // two names of one file: nothing happens
+        if (target->folder && state_->HasChildren(b)) return Failed(ENOTEMPTY);
+        if (target->folder && !node->folder) return Failed(EISDIR);
+        if (!target->folder && node->folder) return Failed(ENOTDIR);
+        --target->links;
+    }
+    state_->nodes[b] = node;
+    state_->nodes.erase(a);
+    if (node->folder) {  // everything below moves with it
+        std::vector<std::pair<std::string, std::shared_ptr<State::Node>>> below;
+        const std::string prefix = a + "/";
+        for (auto it = state_->nodes.lower_bound(prefix); it != state_->nodes.end() && it->first.rfind(prefix, 0) == 0;)
+            below.emplace_back(b + it->first.substr(a.size()), it->second), it = state_->nodes.erase(it);
+        for (auto& entry : below) state_->nodes[entry.first] = std::move(entry.second);
+    }
+    return 0;
+}
+
+int MemoryFiles::Link(const char* from, const char* to) {
+    std::lock_guard lock(state_->mutex);
+    const std::string a = State::Normal(from), b = State::Normal(to);
+    auto node = state_->Find(a);
+    if (!node) return Failed(ENOENT);
+    if (node->folder) return Failed(EPERM);
+    if (state_->Find(b)) return Failed(EEXIST);
+    if (int e = state_->ParentError(b)) return Failed(e);
+    state_->nodes[b] = node;
+    ++node->links;
+    return 0;
+}
+
+int MemoryFiles::Unlink(const char* path) {
+    std::lock_guard lock(state_->mutex);
+    const std::string name = State::Normal(path);
+    auto node = state_->Find(name);
+    if (!node) return Failed(state_->ParentError(name) == ENOTDIR ? ENOTDIR : ENOENT);
+    if (node->folder) return Failed(EISDIR);
+    --node->links;
+    state_->nodes.erase(name);
+    return 0;
+}
+
+int MemoryFiles::Mkdir(const char* path, unsigned) {
+    std::lock_guard lock(state_->mutex);
+    const std::string name = State::Normal(path);
+    if (state_->Find(name)) return Failed(EEXIST);
+    if (int e = state_->ParentError(name)) return Failed(e);
+    state_->nodes[name] = std::make_shared<State::Node>(State::Node{true, {}, 1});
+    return 0;
+}
+
+void MemoryFiles::Put(const std::string& path, std::string_view data) {
+    std::string error;
+    MakeFolders(State::Parent(State::Normal(path.c_str())), error, *this);
+    std::lock_guard lock(state_->mutex);
+    auto& node = state_->nodes[State::Normal(path.c_str())];
+    if (node && !node->folder) {
+        node->data.assign(data);
+    } else {
+        node = std::make_shared<State::Node>(State::Node{false, std::string(data), 1});
+    }
+}
+
+std::optional<std::string> MemoryFiles::Get(const std::string& path) const {
+    std::lock_guard lock(state_->mutex);
+    auto node = state_->Find(State::Normal(path.c_str()));
+    if (!node || node->folder) return std::nullopt;
+    return node->data;
+}
+
+std::vector<std::string> MemoryFiles::List(const std::string& folder) const {
+    std::lock_guard lock(state_->mutex);
+    const std::string name = State::Normal(folder.c_str());
+    const std::string prefix = name == "/" ? name : name + "/";
+    std::vector<std::string> out;
+    for (auto it = state_->nodes.lower_bound(prefix); it != state_->nodes.end() && it->first.rfind(prefix, 0) == 0; ++it) {
+        const std::string rest = it->first.substr(prefix.size());
+        if (!rest.empty() && rest.find('/') == std::string::npos) out.push_back(rest);
+    }
+    return out;  // the map keeps them sorted
+}
+
+void MemoryFiles::Clear() {
+    std::lock_guard lock(state_->mutex);
+    state_->Reset();
+}
+
+std::size_t MemoryFiles::OpenCount() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->handles.size();
+}
+
+bool MakeFolders(const std::string& folder, std::string& error, FileCalls& files) {
+    if (folder.empty()) return true;
+    fs::path path = fs::path(folder).lexically_normal();
+    fs::path built;
+    for (const fs::path& part : path) {
+        built /= part;
+        if (part.empty()) continue;
+        FileInfo info;
+        if (files.Stat(built.c_str(), info) == 0) {
+            if (info.directory) continue;
+            error = built.string() + " is not a folder";
+            return false;
+        }
+        if (files.Mkdir(built.c_str(), 0755) != 0 && errno != EEXIST) {
+            error = "cannot make the folder " + built.string() + ": " + ErrnoText();
+            return false;
+        }
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
 
 namespace {
 
@@ -348,6 +629,7 @@ struct CloudSave::Worker {
         std::string path;      ///< the cloud copy
         bool mayRead = false;  ///< a load asked for while signed in
         Reader reader = nullptr;
+        FileCalls* files = nullptr;  ///< never null once submitted
         Document document;
         bool asText = false;  ///< an upload of `text` rather than of `document`
         std::string text;
@@ -381,7 +663,8 @@ struct CloudSave::Worker {
         if (thread.joinable()) thread.join();
     }
 
-    void Submit(Job job) {
+    void Submit(Job job, FileCalls& files) {
+        job.files = &files;
         {
             std::lock_guard lock(mutex);
             // Only the newest document matters: a waiting upload is replaced, not repeated.
@@ -429,7 +712,9 @@ struct CloudSave::Worker {
                 // Text that is not UTF-8 is written as U+FFFD: an upload never throws here.
                 if (!job.asText)
                     job.text = job.document.dump(1, '\t', false, Document::error_handler_t::replace);
-                SafeWriteResult w = WriteFileSafely(job.path, job.text);
+                SafeWriteOptions options;
+                options.files = job.files;
+                SafeWriteResult w = WriteFileSafely(job.path, job.text, options);
                 r.ok = w.ok;
                 r.note = w.ok ? w.warning : w.error;
                 break;
@@ -442,12 +727,12 @@ struct CloudSave::Worker {
                 // A reachable folder without a copy is a new player's cloud: the sign-in
                 // worked and there is nothing to merge.
                 FileInfo info;
-                if (FileCalls::System().Stat(job.path.c_str(), info) != 0 && errno == ENOENT &&
-                    FileCalls::System().Stat(FolderOf(job.path).c_str(), info) == 0 && info.directory) {
+                if (job.files->Stat(job.path.c_str(), info) != 0 && errno == ENOENT &&
+                    job.files->Stat(FolderOf(job.path).c_str(), info) == 0 && info.directory) {
                     r.ok = true;
                     break;
                 }
-                if (!ReadWholeFile(job.path, kMaxCopyBytes, loadedText, r.note)) break;
+                if (!ReadWholeFile(job.path, kMaxCopyBytes, loadedText, r.note, *job.files)) break;
                 r.copy = (job.reader ? job.reader : ReadDocument)(loadedText, r.note);
                 r.ok = r.copy != nullptr;
                 // A save is a few kilobytes: a huge text that came along is not kept.
@@ -503,21 +788,21 @@ bool CloudSave::CheckFolder(std::string& why) const {
         why = "no cloud folder is set";
         return false;
     }
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (!fs::is_directory(folder, ec)) {
+    FileCalls& files = Files();
+    std::string error;
+    FileInfo info;
+    if (!MakeFolders(folder, error, files) || files.Stat(folder.c_str(), info) != 0 || !info.directory) {
         why = "the cloud folder " + folder + " cannot be created";
         return false;
     }
     // Writable is what matters, and only trying tells (permissions, read-only mounts, quotas).
     const std::string probe = (fs::path(folder) / ".signin-probe").string();
-    std::string error;
     int code = 0;
-    if (!WriteNewFile(FileCalls::System(), probe, "ok", false, Failure{error, code})) {
+    if (!WriteNewFile(files, probe, "ok", false, Failure{error, code})) {
         why = "the cloud folder " + folder + " is not writable";
         return false;
     }
-    ::unlink(probe.c_str());
+    files.Unlink(probe.c_str());
     return true;
 }
 
@@ -527,14 +812,14 @@ void CloudSave::QueueLoad(bool mayRead) {
     job.path = CopyPath();
     job.mayRead = mayRead;
     job.reader = reader_;
-    worker_->Submit(std::move(job));
+    worker_->Submit(std::move(job), Files());
 }
 
 void CloudSave::Initialise(bool autoSignIn, bool autoLoad) {
     initialised_ = true;
     Worker::Job job;
     job.kind = Worker::Kind::Initialised;
-    worker_->Submit(std::move(job));
+    worker_->Submit(std::move(job), Files());
     if (autoSignIn) SignIn(autoLoad);
 }
 
@@ -552,7 +837,7 @@ bool CloudSave::Upload(Document document) {
     job.kind = Worker::Kind::Upload;
     job.path = CopyPath();
     job.document = std::move(document);
-    worker_->Submit(std::move(job));
+    worker_->Submit(std::move(job), Files());
     return true;
 }
 
@@ -563,7 +848,7 @@ bool CloudSave::UploadText(std::string text) {
     job.path = CopyPath();
     job.asText = true;
     job.text = std::move(text);
-    worker_->Submit(std::move(job));
+    worker_->Submit(std::move(job), Files());
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -41,9 +42,52 @@ public:
     virtual int Rename(const char* from, const char* to);
     virtual int Link(const char* from, const char* to);
     virtual int Unlink(const char* path);
+    virtual int Mkdir(const char* path, unsigned mode);
     /// The running system's calls (what every file operation uses unless told otherwise).
     static FileCalls& System();
 };
+
+/// A file system held in memory, with the calls' meanings, results and errnos: folders, files,
+/// hard links, open descriptors. Nothing reaches the disk, so a fuzzer or a test runs as fast as
+/// the code it checks, and a test can look at every file the code left. Relative paths are taken
+/// from "/" (the only folder there is at first). Safe to call from several threads. An fsync
+/// always succeeds; a subclass can put faults in any call as with the system's calls.
+class MemoryFiles : public FileCalls {
+public:
+    MemoryFiles();
+    ~MemoryFiles() override;
+    int Open(const char* path, int flags, unsigned mode) override;
+    long Read(int fd, void* buffer, std::size_t size) override;
+    long Write(int fd, const void* data, std::size_t size) override;
+    int Fsync(int fd) override;
+    int Ftruncate(int fd, long long size) override;
+    int Fstat(int fd, FileInfo& info) override;
+    int Stat(const char* path, FileInfo& info) override;
+    int Close(int fd) override;
+    int Rename(const char* from, const char* to) override;
+    int Link(const char* from, const char* to) override;
+    int Unlink(const char* path) override;
+    int Mkdir(const char* path, unsigned mode) override;
+
+    /// Writes a whole file, making the folders it goes in.
+    void Put(const std::string& path, std::string_view data);
+    /// A file's whole content; nullopt when there is no file of that name.
+    std::optional<std::string> Get(const std::string& path) const;
+    /// The names (no folder) of the files and folders in a folder, sorted.
+    std::vector<std::string> List(const std::string& folder) const;
+    /// Everything gone but "/"; descriptors still open stay usable until closed.
+    void Clear();
+    /// Descriptors open now (a test's check that nothing was left open).
+    std::size_t OpenCount() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+/// Makes a folder and every folder above it that is missing (`mkdir -p`). False with `error`
+/// when a part cannot be made or is not a folder.
+bool MakeFolders(const std::string& folder, std::string& error, FileCalls& files = FileCalls::System());
 
 /// What WriteFileSafely should do besides writing.
 struct SafeWriteOptions {
@@ -196,6 +240,10 @@ public:
     void RequestLoad();
     /// How the loads asked for from now on read the copy; null for the JSON document.
     void SetReader(Reader reader) { reader_ = reader; }
+    /// The file system calls of the sign-in and of the transfers asked for from now on (null:
+    /// the system's); tests and fuzzers keep the cloud folder in memory. They must outlive
+    /// the service.
+    void SetFileCalls(FileCalls* files) { files_ = files; }
 
     /// Delivers the events of finished transfers, oldest first. Main thread, once per frame.
     void Pump();
@@ -211,6 +259,7 @@ public:
 private:
     struct Worker;
     bool CheckFolder(std::string& why) const;
+    FileCalls& Files() const { return files_ ? *files_ : FileCalls::System(); }
     void FolderChanged();
     void QueueLoad(bool mayRead);
 
@@ -222,6 +271,7 @@ private:
     bool initialised_ = false;
     bool signedIn_ = false;
     Reader reader_ = nullptr;
+    FileCalls* files_ = nullptr;
     std::unique_ptr<Worker> worker_;
 };
 

@@ -2,22 +2,16 @@
 // by the cloud service as the game reads it and merged key by key. Whatever it holds, the store
 // keeps its key table; a copy that is refused changes nothing; a write time never goes back; a
 // value changes only together with a later write time; and merging the same copy again changes
-// nothing more.
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
-
+// nothing more. The cloud folder lives in memory: no input touches the disk.
 #include <nlohmann/json.hpp>
 
 #include "FuzzCheck.h"
 #include "platform/CloudSave.h"
 #include "platform/Log.h"
 
-namespace fs = std::filesystem;
-
 namespace {
+
+constexpr const char* kFolder = "/cloud";
 
 std::vector<int64_t> Times(const core::SaveStore& store) {
     std::vector<int64_t> out;
@@ -25,25 +19,31 @@ std::vector<int64_t> Times(const core::SaveStore& store) {
     return out;
 }
 
+struct Cloud {
+    platform::MemoryFiles files;
+    platform::CloudSave service;
+    Cloud() {
+        platform::Log::SetMuted(true);
+        service.SetFileCalls(&files);
+        service.SetFolder(kFolder);
+    }
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const fs::path dir = fs::temp_directory_path() / ("rpg_fuzz_cloud_" + std::to_string(::getpid()));
-    platform::Log::SetMuted(true);
+    // Never destroyed: its thread must not be joined while the process's statics go.
+    static Cloud& cloud = *new Cloud;
     platform::Log::Clear();  // the log keeps every line: one input's lines at a time
-    fs::create_directories(dir);
-    {
-        std::ofstream out(dir / platform::CloudSave::kCopyFileName, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
-    platform::CloudSave cloud;
-    cloud.SetFolder(dir.string());
-    fuzz::Require(cloud.SignIn(false), "the cloud folder is usable");
-    core::SaveStore store(cloud);
+    cloud.files.Clear();
+    cloud.files.Put(std::string(kFolder) + "/" + platform::CloudSave::kCopyFileName,
+                    std::string_view(reinterpret_cast<const char*>(data), size));
+    fuzz::Require(cloud.service.SignIn(false), "the cloud folder is usable");
+    core::SaveStore store(cloud.service);
     store.SetInt("Coins", 77);
     store.SetString("Inventory_Id", "1;2;");
     store.SetBool("Sounds", false);
-    const auto before = store.ToJson();
+    const auto before = fuzz::Values(store);
     const auto timesBefore = Times(store);
 
     int events = 0;
@@ -53,24 +53,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         merged = ok;
     };
     store.Load();
-    cloud.Pump();
+    cloud.service.Pump();
     fuzz::Require(events == 1, "one load, one event");
     fuzz::CheckStoreShape(store);
-    const auto after = store.ToJson();
+    const auto after = fuzz::Values(store);
     const auto timesAfter = Times(store);
     if (!merged) fuzz::Require(after == before, "a refused copy changes nothing");
-    size_t i = 0;
-    for (const auto& k : core::SaveStore::Keys()) {
+    for (size_t i = 0; i < after.size(); ++i) {
         fuzz::Require(timesAfter[i] >= timesBefore[i], "a write time never goes back");
         if (timesAfter[i] == timesBefore[i])
-            fuzz::Require(after[k.name] == before[k.name], "a value changes only with a later write");
-        ++i;
+            fuzz::Require(after[i] == before[i], "a value changes only with a later write");
     }
 
     // The same copy once more: nothing left to take.
     store.Load();
-    cloud.Pump();
+    cloud.service.Pump();
     fuzz::Require(events == 2, "a second load, a second event");
-    fuzz::Require(store.ToJson() == after && Times(store) == timesAfter, "merging again changes nothing");
+    fuzz::Require(fuzz::Values(store) == after && Times(store) == timesAfter, "merging again changes nothing");
+    fuzz::Require(cloud.files.OpenCount() == 0, "every file opened is closed");
     return 0;
 }

@@ -1,11 +1,13 @@
-// The local save reader: any bytes on disk, as the save, as its backup or as both, open to a
-// store of the right shape; a copy that cannot be read is set aside and reported rather than
-// lost or overwritten; and whatever was read saves and reads back to the same values.
+// The local save reader: any bytes as the save, as its backup or as both open to a store of the
+// right shape; a copy that cannot be read is set aside and reported rather than lost or
+// overwritten; and whatever was read saves and reads back to the same values.
 //
 // The first byte chooses where the rest goes: 0 the save, 1 the backup (no save), 2 both (the
-// rest cut in two).
+// rest cut in two). The save folder lives in memory: no input touches the disk.
 #include <unistd.h>
 
+#include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -17,58 +19,101 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void Write(const fs::path& path, const uint8_t* data, size_t size) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+/// The save folders, one for each place the input can go, and one to read a save back in. The
+/// store asks the system whether a copy is there before it reads it through its file calls, so
+/// each folder holds, once and for good, empty stand-ins on disk for the copies it has in memory.
+fs::path StandInRoot() { return fs::temp_directory_path() / ("rpg_fuzz_save_" + std::to_string(::getpid())); }
+void RemoveStandIns() {
+    std::error_code ec;
+    fs::remove_all(StandInRoot(), ec);
 }
 
-int BrokenCount(const fs::path& dir) {
+struct Folders {
+    platform::MemoryFiles files;
+    platform::CloudSave cloud;  // never signed in: nothing is uploaded
+    // Two stores for every input (Open starts each afresh), so that no input waits for a
+    // writer thread to start or to end.
+    core::SaveStore store{cloud};
+    core::SaveStore again{cloud};
+    std::array<fs::path, 3> byMode;
+    fs::path readBack;
+    Folders() {
+        platform::Log::SetMuted(true);
+        cloud.SetFileCalls(&files);
+        store.SetFileCalls(&files);
+        again.SetFileCalls(&files);
+        const fs::path root = StandInRoot();
+        const auto make = [&](const char* name, bool main, bool backup) {
+            const fs::path dir = root / name;
+            fs::create_directories(dir);
+            if (main) std::ofstream(dir / core::SaveStore::kFileName);
+            if (backup) std::ofstream(dir / core::SaveStore::kBackupName);
+            return dir;
+        };
+        byMode = {make("save", true, false), make("backup", false, true), make("both", true, true)};
+        readBack = make("again", true, true);
+        std::atexit([] { RemoveStandIns(); });
+    }
+};
+
+int BrokenCount(const platform::MemoryFiles& files, const fs::path& dir) {
     int n = 0;
-    for (auto& e : fs::directory_iterator(dir))
-        if (e.path().filename().string().rfind(core::SaveStore::kBrokenStem, 0) == 0) ++n;
+    for (const auto& name : files.List(dir.string()))
+        if (name.rfind(core::SaveStore::kBrokenStem, 0) == 0) ++n;
     return n;
+}
+
+/// Moves the copies of one folder into another (the read-back folder).
+void MoveCopies(platform::MemoryFiles& files, const fs::path& from, const fs::path& to) {
+    std::string error;
+    fuzz::Require(platform::MakeFolders(to.string(), error, files), "the read-back folder can be made");
+    for (const char* name : {core::SaveStore::kFileName, core::SaveStore::kBackupName}) {
+        files.Unlink((to / name).c_str());
+        files.Rename((from / name).c_str(), (to / name).c_str());
+    }
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const fs::path dir = fs::temp_directory_path() / ("rpg_fuzz_save_" + std::to_string(::getpid()));
-    platform::Log::SetMuted(true);
+    // Never destroyed: its cloud thread must not be joined while the process's statics go.
+    static Folders& f = *new Folders;
     platform::Log::Clear();  // the log keeps every line: one input's lines at a time
     if (size < 1) return 0;
     const int mode = data[0] % 3;
-    ++data;
-    --size;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    const fs::path main = dir / core::SaveStore::kFileName;
-    const fs::path backup = dir / core::SaveStore::kBackupName;
-    if (mode == 0) Write(main, data, size);
-    if (mode == 1) Write(backup, data, size);
+    const std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
+    const fs::path& dir = f.byMode[static_cast<size_t>(mode)];
+    f.files.Clear();
+    const std::string main = (dir / core::SaveStore::kFileName).string();
+    const std::string backup = (dir / core::SaveStore::kBackupName).string();
+    if (mode == 0) f.files.Put(main, rest);
+    if (mode == 1) f.files.Put(backup, rest);
     if (mode == 2) {
-        Write(main, data, size / 2);
-        Write(backup, data + size / 2, size - size / 2);
+        f.files.Put(main, rest.substr(0, rest.size() / 2));
+        f.files.Put(backup, rest.substr(rest.size() / 2));
     }
 
-    platform::CloudSave cloud;
-    core::SaveStore store(cloud);
-    store.SetFlushToDisk(false);
+    core::SaveStore& store = f.store;
     const bool clean = store.Open(dir.string());
     fuzz::CheckStoreShape(store);
     fuzz::Require(clean == store.StartupProblem().empty(), "a problem is reported exactly when there is one");
-    if (!clean) fuzz::Require(BrokenCount(dir) >= 1, "a copy that cannot be read is kept aside");
+    if (!clean) fuzz::Require(BrokenCount(f.files, dir) >= 1, "a copy that cannot be read is kept aside");
     // Nothing the player had is gone: each copy is still there, or was read, or was set aside.
-    if (mode != 1 && !fs::exists(main)) fuzz::Require(!clean, "a save is never removed quietly");
+    if (mode != 1 && !f.files.Get(main)) fuzz::Require(!clean, "a save is never removed quietly");
 
     // Whatever was read saves and reads back to the same values.
-    const int broken = BrokenCount(dir);
+    const int broken = BrokenCount(f.files, dir);
     store.SetInt("Coins", store.GetInt("Coins") + 1);
     store.Save();
+    store.WaitForWrites();  // the save's writer thread is done with it
     fuzz::Require(store.LastSaveSucceeded(), "a save into a usable folder succeeds");
-    core::SaveStore again(cloud);
-    again.SetFlushToDisk(false);
-    fuzz::Require(again.Open(dir.string()), "a save we wrote reads back cleanly");
-    fuzz::Require(again.ToJson() == store.ToJson(), "a save reads back to the same values");
-    fuzz::Require(BrokenCount(dir) == broken, "a save we wrote is never set aside");
+    fuzz::Require(f.files.Get(main).has_value(), "a save leaves the save file");
+    fuzz::Require(BrokenCount(f.files, dir) == broken, "a save we wrote is never set aside");
+    MoveCopies(f.files, dir, f.readBack);
+    core::SaveStore& again = f.again;
+    fuzz::Require(again.Open(f.readBack.string()), "a save we wrote reads back cleanly");
+    fuzz::Require(fuzz::Values(again) == fuzz::Values(store), "a save reads back to the same values");
+    fuzz::Require(BrokenCount(f.files, f.readBack) == 0, "a save we wrote is never set aside");
+    fuzz::Require(f.files.OpenCount() == 0, "every file opened is closed");
     return 0;
 }

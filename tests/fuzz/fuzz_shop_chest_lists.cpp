@@ -1,9 +1,11 @@
 // The map's shop stocks and chest times on any stored text. The first byte chooses what gets the
-// text: 0 the gold shop, 1 the crystal shop, 2 the chests' return seconds. The map opens on it
-// and must hold: the stock it keeps writes back to a text that reads the same, each card place
-// is shown exactly when its place holds an item, and every chest is open exactly while the
-// clock is below its return second.
+// text: 0 the gold shop, 1 the crystal shop, 2 the chests' return seconds. The map, opened once,
+// reads it as it does when it opens, and must hold: the stock it keeps writes back to a text
+// that reads the same, each card place is shown exactly when its place holds an item, and every
+// chest is open exactly while the clock is below its return second, its second written back
+// reading the same.
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -25,11 +27,28 @@ namespace {
 
 struct World {
     platform::Engine engine;
-    nlohmann::json map;
+    platform::Scene* scene = nullptr;
+    map::OnMapManager* manager = nullptr;
     World() {
         platform::Log::SetMuted(true);
+        fuzz::KeepFilesInMemory();
         core::Catalogues::Load(engine.dataDir);
-        map = engine.ReadSceneFile("Map");
+        auto& store = core::SaveStore::Instance();
+        store.ResetToDefaults();
+        Clock();
+        scene = &engine.OpenScene("Map", engine.ReadSceneFile("Map"));
+        engine.Frame(1.f / 60.f);
+        engine.Frame(1.f / 60.f);
+        manager = scene->FindComponent<map::OnMapManager>();
+        fuzz::Require(manager != nullptr, "the map has its manager");
+    }
+    static void Clock() {
+        auto& store = core::SaveStore::Instance();
+        store.SetInt("Training", 10);
+        store.SetInt("GlobalTime", 1000);
+        // No refresh on the frames of an input: the shops keep what they read.
+        store.SetInt("NextGoldShopSpawn", 1 << 30);
+        store.SetInt("NextCrystShopSpawn", 1 << 30);
     }
 };
 
@@ -56,21 +75,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto& store = core::SaveStore::Instance();
     store.ResetToDefaults();
     platform::Random::Seed(1);
-    store.SetInt("Training", 10);
-    store.SetInt("GlobalTime", 1000);
-    // No refresh on the first frames: the shops keep what they read.
-    store.SetInt("NextGoldShopSpawn", 1 << 30);
-    store.SetInt("NextCrystShopSpawn", 1 << 30);
+    World::Clock();
     store.SetString(target == 0 ? "SaleForGold" : target == 1 ? "SaleForCrystal" : "ChestSpawnTime", text);
 
-    platform::Scene& scene = world.engine.OpenScene("Map", world.map);
+    platform::Scene& scene = *world.scene;
+    auto* gold = scene.FindComponent<town::GoldShop>();
+    auto* cryst = scene.FindComponent<town::CrystalShop>();
+    if (target == 0 && gold && !text.empty()) gold->LoadShop();
+    if (target == 1 && cryst && !text.empty()) cryst->LoadShop();
+    if (target == 2 && !text.empty()) world.manager->LoadChests();
     world.engine.Frame(1.f / 60.f);
-    world.engine.Frame(1.f / 60.f);
-    if (auto* gold = scene.FindComponent<town::GoldShop>()) CheckShop(*gold);
-    if (auto* cryst = scene.FindComponent<town::CrystalShop>()) CheckShop(*cryst);
+    if (gold) CheckShop(*gold);
+    if (cryst) CheckShop(*cryst);
     const double now = core::GameTimer::Current() ? core::GameTimer::Current()->CurTime : 0;
     for (auto* chest : scene.FindComponents<map::ChestOnMap>())
         fuzz::Require(chest->isOpen == (now < chest->NextSpawnTime), "a chest is open exactly until its second");
+    if (target == 2) {
+        // The chests' seconds written back read the same.
+        std::vector<int> seconds;
+        for (const auto* chest : world.manager->Chests) seconds.push_back(chest->NextSpawnTime);
+        world.manager->SaveChests();
+        world.manager->LoadChests();
+        for (size_t i = 0; i < seconds.size(); ++i)
+            fuzz::Require(world.manager->Chests[i]->NextSpawnTime == seconds[i], "the chests' seconds read back the same");
+    }
     fuzz::CheckStoreShape(store);
     return 0;
 }
