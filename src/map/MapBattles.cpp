@@ -116,8 +116,10 @@ void OnMapManager::LoadEnemys() {
         e.IsDead = EnemyIsDead[i] == "t";
         e.NextSpwnTime = Whole(NextSpawnTime, i, 0);
         e.indexMax = std::clamp(Whole(MaxEnemyIndex, i, 1), 1, 3);
+        // A level below 1 (a damaged save) is rolled again, like one that does not read: a band
+        // of no pawns, or of fewer than none, cannot be fought.
         const int level = Whole(EnemyLvls, i, 0);
-        if (level != 0) {
+        if (level >= 1) {
             e.Lvl = level;
             for (int k = 1; k <= 3; ++k) e.QuantityInCase[k] = level;
         } else {
