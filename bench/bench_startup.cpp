@@ -1,8 +1,9 @@
 // What a start costs until the loading screen's first frame: opening the save store (a save of a
 // late game on disk), reading the catalogues, and opening the "LoadScene" scene on the headless
 // engine and running its first frame. The whole way, and each step on its own. Then the whole
-// way on to the first frame of the map in which the held stick moves the hero, step by step,
-// without the loading screen's fixed wait (its frames run off the clock).
+// way on to the first frame of the map in which the held stick moves the hero, step by step (the
+// checks of the data folder the game makes before its first scene among them), without the
+// loading screen's fixed wait (its frames run off the clock).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -13,6 +14,7 @@
 #include "core/Catalogues.h"
 #include "core/GlobalMethods.h"
 #include "core/SaveStore.h"
+#include "core/Validator.h"
 #include "platform/CloudSave.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
@@ -114,6 +116,16 @@ void BM_StartupLoadingSceneFirstFrame(benchmark::State& state) {
     for (auto _ : state) FirstFrameOfLoadingScreen(save.str());
 }
 
+void BM_StartupDataChecks(benchmark::State& state) {
+    const std::string dataDir = std::string(RPG_DEFAULT_DATA_DIR);
+    const auto catalogues = core::Catalogues::ReadFrom(dataDir + "/catalogues");
+    for (auto _ : state) {
+        auto problems = core::Validator::CheckAtStart(dataDir, catalogues);
+        if (!problems.empty()) state.SkipWithError("the shipped data failed their checks");
+        benchmark::DoNotOptimize(problems.data());
+    }
+}
+
 using Clock = std::chrono::steady_clock;
 double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
 
@@ -127,7 +139,7 @@ void BM_StartupToMapFirstMove(benchmark::State& state) {
     auto& store = core::SaveStore::Instance();
     store.SetFlushToDisk(false);
     core::Catalogues::Load(dataDir);
-    double open = 0, catalogues = 0, loading = 0, mapLoad = 0, firstMove = 0, mapFrames = 0;
+    double open = 0, catalogues = 0, checks = 0, loading = 0, mapLoad = 0, firstMove = 0, mapFrames = 0;
     bool failed = false;
     for (auto _ : state) {
         const auto t0 = Clock::now();
@@ -136,6 +148,9 @@ void BM_StartupToMapFirstMove(benchmark::State& state) {
         // What a fresh process reads (the process-wide copy the scenes use was loaded once before).
         auto read = core::Catalogues::ReadFrom(dataDir + "/catalogues");
         benchmark::DoNotOptimize(read.classData.data());
+        const auto t1b = Clock::now();
+        // The checks of the data folder the game makes before its first scene.
+        if (!core::Validator::CheckAtStart(dataDir, read).empty()) failed = true;
         const auto t2 = Clock::now();
         platform::Engine engine;
         engine.saveDir = save.str();
@@ -170,7 +185,8 @@ void BM_StartupToMapFirstMove(benchmark::State& state) {
         const auto t6 = Clock::now();
         if (frames >= 600) failed = true;
         open += Ms(t0, t1);
-        catalogues += Ms(t1, t2);
+        catalogues += Ms(t1, t1b);
+        checks += Ms(t1b, t2);
         loading += Ms(t2, t3);
         mapLoad += Ms(t4, t5);
         firstMove += Ms(t5, t6);
@@ -178,12 +194,13 @@ void BM_StartupToMapFirstMove(benchmark::State& state) {
         state.SetIterationTime((Ms(t0, t3) + Ms(t4, t6)) / 1000.0);
     }
     if (failed) {
-        state.SkipWithError("the hero did not move on the map");
+        state.SkipWithError("the hero did not move on the map, or the shipped data failed their checks");
         return;
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["open_store_ms"] = open / n;
     state.counters["catalogues_ms"] = catalogues / n;
+    state.counters["data_checks_ms"] = checks / n;
     state.counters["loading_screen_ms"] = loading / n;
     state.counters["map_load_ms"] = mapLoad / n;
     state.counters["first_move_ms"] = firstMove / n;
@@ -197,5 +214,6 @@ BENCHMARK(BM_StartupToMapFirstMove)->Unit(benchmark::kMillisecond)->UseManualTim
 BENCHMARK(BM_StartupToLoadingScreen)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_StartupOpenStore)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StartupReadCatalogues)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StartupDataChecks)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartupLoadingSceneFirstFrame)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 BENCHMARK_MAIN();

@@ -18,6 +18,7 @@
 #include "core/SaveNotice.h"
 #include "core/SaveStore.h"
 #include "core/Services.h"
+#include "core/Validator.h"
 #include "platform/CloudSave.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
@@ -195,6 +196,12 @@ int Run(const Options& opt) {
         core::Catalogues::Load(engine.dataDir);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "The game data cannot be read: %s\n", e.what());
+        return kExitUsage;
+    }
+    // Damaged data stop the game here, before a scene is half built or anything is played.
+    if (const auto problems = core::Validator::CheckAtStart(engine.dataDir, core::Catalogues::Get()); !problems.empty()) {
+        std::fprintf(stderr, "The game data are damaged:\n");
+        for (const auto& p : problems) std::fprintf(stderr, "  %s\n", p.c_str());
         return kExitUsage;
     }
 

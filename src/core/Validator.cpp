@@ -474,7 +474,43 @@ void CheckMapGround(const platform::TiledMap& map, const std::string& file, Prob
 /// Text values "World/Fog/..." of a scene whose object "World" loads a map: the first part after
 /// the loader's name must be a layer of that map (or its colliders), or the component looking
 /// for it waits for ever.
-void CheckMapPaths(const std::string& dataDir, const json& scene, const std::string& file, Problems& p) {
+/// The maps of a data folder, each read once however many checks look at it.
+class MapFiles {
+public:
+    explicit MapFiles(std::string dataDir) : dataDir_(std::move(dataDir)) {}
+    /// A file's text; throws when it cannot be read.
+    const std::string& Text(const std::string& relative) {
+        auto it = texts_.find(relative);
+        if (it != texts_.end()) return it->second;
+        const std::string path = (std::filesystem::path(dataDir_) / relative).string();
+        std::ifstream in(path, std::ios::binary);
+        if (!in) throw std::runtime_error(path + ": cannot be opened");
+        std::ostringstream text;
+        text << in.rdbuf();
+        return texts_.emplace(relative, text.str()).first->second;
+    }
+    /// A map file as the document its configured values are looked for in: its tile layers'
+    /// cells (most of the file, and no configured value among them) are left out.
+    json Document(const std::string& relative) {
+        return json::parse(Text(relative), [](int depth, json::parse_event_t event, json& parsed) {
+            return !(depth == 3 && event == json::parse_event_t::key && parsed == "data");
+        });
+    }
+    /// The map of a data-relative file (no pictures); throws the loader's refusal.
+    const platform::TiledMap& Map(const std::string& relative) {
+        auto it = maps_.find(relative);
+        if (it != maps_.end()) return it->second;
+        const std::string path = (std::filesystem::path(dataDir_) / relative).string();
+        return maps_.emplace(relative, platform::TiledMap::Parse(Text(relative), path, false)).first->second;
+    }
+
+private:
+    std::string dataDir_;
+    std::map<std::string, std::string> texts_;
+    std::map<std::string, platform::TiledMap> maps_;
+};
+
+void CheckMapPaths(MapFiles& maps, const json& scene, const std::string& file, Problems& p) {
     std::vector<std::pair<std::string, std::string>> loaders;  // object name, map file
     const std::function<void(const json&)> findLoaders = [&](const json& node) {
         if (node.is_object()) {
@@ -493,9 +529,9 @@ void CheckMapPaths(const std::string& dataDir, const json& scene, const std::str
         // Named copies, not structured bindings: a lambda below uses them, which clang 14 refuses.
         const auto& root = loader.first;
         const auto& mapFile = loader.second;
-        std::optional<platform::TiledMap> map;
+        const platform::TiledMap* map = nullptr;
         try {
-            map.emplace(platform::TiledMap::Load((std::filesystem::path(dataDir) / mapFile).string(), false));
+            map = &maps.Map(mapFile);
         } catch (const std::exception& e) {
             p.Add(file, "object " + Quoted(root) + " loads " + mapFile + ", which is refused: " + e.what());
             continue;
@@ -598,45 +634,80 @@ std::vector<std::string> Validator::CheckSceneOpens(const std::string& dataDir, 
     return problems;
 }
 
-std::vector<std::string> Validator::CheckDataDir(const std::string& dataDir) {
+namespace {
+
+/// The checks of each scene and map file of a data folder. With `openScenes` a scene's data are
+/// checked as its file holds them and the scene is opened as well; without, each scene is read
+/// with its includes, as the game reads it, and nothing is opened.
+std::vector<std::string> CheckFiles(const std::string& dataDir, const Catalogues& catalogues, bool openScenes) {
     const std::filesystem::path root(dataDir);
-    Catalogues catalogues;
-    try {
-        catalogues = Catalogues::ReadFrom((root / "catalogues").string());
-    } catch (const std::exception& e) {
-        return {e.what()};
-    }
-    std::vector<std::string> problems = CheckCatalogues(catalogues);
+    std::vector<std::string> problems;
+    MapFiles maps(dataDir);
     std::vector<std::filesystem::path> files = FilesIn(root / "scenes", ".json");
     for (const auto& map : FilesIn(root / "maps", ".tmj")) files.push_back(map);
     for (const auto& path : files) {
         const std::string label = path.lexically_relative(root).string();
-        std::ifstream in(path, std::ios::binary);
+        const bool isScene = path.extension() == ".json";
         json doc;
-        try {
-            doc = json::parse(in);
-        } catch (const json::parse_error& e) {
-            problems.push_back(label + ": not valid JSON: " + e.what());
-            continue;
-        }
-        for (auto& line : CheckSceneData(catalogues, doc, label)) problems.push_back(std::move(line));
-        Problems more;
-        if (path.extension() == ".json") {
-            for (auto& line : CheckSceneOpens(dataDir, label)) problems.push_back(std::move(line));
+        if (isScene && !openScenes) {
+            // As the game reads it: with its includes, whose faults name the included file.
             try {
-                CheckMapPaths(dataDir, platform::scenefile::Load(dataDir, label), label, more);
-            } catch (const std::exception&) {
-                // A scene that does not read is reported by CheckSceneOpens.
+                doc = platform::scenefile::Load(dataDir, label);
+            } catch (const std::exception& e) {
+                problems.push_back(e.what());
+                continue;
             }
         } else {
             try {
-                CheckMapGround(platform::TiledMap::Load(path.string(), false), label, more);
+                doc = isScene ? json::parse(maps.Text(label)) : maps.Document(label);
+            } catch (const json::parse_error& e) {
+                problems.push_back(label + ": not valid JSON: " + e.what());
+                continue;
+            } catch (const std::exception& e) {
+                problems.push_back(e.what());
+                continue;
+            }
+        }
+        for (auto& line : Validator::CheckSceneData(catalogues, doc, label)) problems.push_back(std::move(line));
+        Problems more;
+        if (isScene && openScenes) {
+            for (auto& line : Validator::CheckSceneOpens(dataDir, label)) problems.push_back(std::move(line));
+            try {
+                CheckMapPaths(maps, platform::scenefile::Load(dataDir, label), label, more);
+            } catch (const std::exception&) {
+                // A scene that does not read is reported by CheckSceneOpens.
+            }
+        } else if (isScene) {
+            CheckMapPaths(maps, doc, label, more);
+        } else {
+            try {
+                CheckMapGround(maps.Map(label), label, more);
             } catch (const std::exception& e) {
                 more.list.push_back(e.what());
             }
         }
         for (auto& line : more.list) problems.push_back(std::move(line));
     }
+    return problems;
+}
+
+}  // namespace
+
+std::vector<std::string> Validator::CheckDataDir(const std::string& dataDir) {
+    Catalogues catalogues;
+    try {
+        catalogues = Catalogues::ReadFrom((std::filesystem::path(dataDir) / "catalogues").string());
+    } catch (const std::exception& e) {
+        return {e.what()};
+    }
+    std::vector<std::string> problems = CheckCatalogues(catalogues);
+    for (auto& line : CheckFiles(dataDir, catalogues, true)) problems.push_back(std::move(line));
+    return problems;
+}
+
+std::vector<std::string> Validator::CheckAtStart(const std::string& dataDir, const Catalogues& catalogues) {
+    std::vector<std::string> problems = CheckCatalogues(catalogues);
+    for (auto& line : CheckFiles(dataDir, catalogues, false)) problems.push_back(std::move(line));
     return problems;
 }
 

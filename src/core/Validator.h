@@ -36,6 +36,12 @@ public:
     /// Everything under a data folder: `catalogues/` (a catalogue that does not load is one
     /// problem), then every `scenes/*.json` (its data, and opening it) and `maps/*.tmj`.
     static std::vector<std::string> CheckDataDir(const std::string& dataDir);
+    /// What the game checks of its data folder as it starts, before any scene opens: the
+    /// catalogues it loaded, every scene file read with its includes, the values configured in
+    /// each scene and map, bands and chests on walkable ground, and the map layers the scenes
+    /// name. The same checks as CheckDataDir but for opening the scenes, which the game does
+    /// itself when it needs them; cheap enough for every start.
+    static std::vector<std::string> CheckAtStart(const std::string& dataDir, const Catalogues& catalogues);
 };
 
 }  // namespace core

@@ -1,7 +1,7 @@
 // Damaged game data: a copy of the shipped data folder with one file broken, checked by
-// validate_data and by starting the game on the map. Each damage is refused with a message that
-// names the file and the place in it; the game never crashes on it, and where it refuses it
-// stops before the first frame.
+// validate_data and by starting the game on the map. Each damage is refused by both with a
+// message that names the file and the place in it; the game never crashes on it and stops
+// before any scene is built or anything saved.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -79,16 +79,14 @@ TEST(BadData, EachDamagedFileIsRefusedNamingFileAndPlace) {
     struct Case {
         const char* what;
         std::function<void(const fs::path& data)> damage;
-        std::vector<std::string> validatorSays;  // pieces of validate_data's output ({} = sound)
-        // Pieces of the game's message when it refuses to open the map ({} = it opens it).
-        std::vector<std::string> gameSays;
+        // Pieces of validate_data's output and of the game's message ({} = sound data).
+        std::vector<std::string> says;
     };
     const Case cases[] = {
-        {"the shipped data, untouched", [](const fs::path&) {}, {}, {}},
+        {"the shipped data, untouched", [](const fs::path&) {}, {}},
         {"a map layer without its tiles",
          [](const fs::path& d) { EditWorld(d, [](json& w) { Layer(w, "Roads").erase("data"); }); },
-         {"maps/world.tmj", "layer \"Roads\" (id 3)", "\"data\""},
-         {"maps/world.tmj", "layer \"Roads\" (id 3)"}},
+         {"maps/world.tmj", "layer \"Roads\" (id 3)", "\"data\""}},
         {"the fog layer gone",
          [](const fs::path& d) {
              EditWorld(d, [](json& w) {
@@ -97,8 +95,7 @@ TEST(BadData, EachDamagedFileIsRefusedNamingFileAndPlace) {
                      if (layers[i]["name"] == "Fog") layers.erase(i);
              });
          },
-         {"scenes/Map.json", "\"tmap\" = \"World/Fog\"", "has no layer \"Fog\""},
-         {}},
+         {"scenes/Map.json", "\"tmap\" = \"World/Fog\"", "has no layer \"Fog\""}},
         {"a band on a wall",
          [](const fs::path& d) {
              const platform::Cell wall = SolidCell();
@@ -108,29 +105,24 @@ TEST(BadData, EachDamagedFileIsRefusedNamingFileAndPlace) {
                  band["y"] = (wall.row + 1) * 32;
              });
          },
-         {"maps/world.tmj", "layer \"Zone1\": object \"Band1_1\" (id 45)", "a band must stand on walkable ground"},
-         {}},
+         {"maps/world.tmj", "layer \"Zone1\": object \"Band1_1\" (id 45)", "a band must stand on walkable ground"}},
         {"a chest of grade 9",
          [](const fs::path& d) {
              EditWorld(d, [](json& w) { SetProperty(Object(w, "Zone1", "Chest1_1"), "ChestOnMap.ChestRarity", 9); });
          },
-         {"maps/world.tmj", "objects[Chest1_1]", "ChestRarity must be a grade from 1 to 5"},
-         {}},
+         {"maps/world.tmj", "objects[Chest1_1]", "ChestRarity must be a grade from 1 to 5"}},
         {"a band of a class that does not exist",
          [](const fs::path& d) {
              EditWorld(d, [](json& w) { SetProperty(Object(w, "Zone1", "OrcPawn"), "EnemyOnMap.CaseNum", "0,5,99,0"); });
          },
-         {"maps/world.tmj", "objects[OrcPawn]", "CaseNum[2] = 99 is not a pawn class id"},
-         {}},
+         {"maps/world.tmj", "objects[OrcPawn]", "CaseNum[2] = 99 is not a pawn class id"}},
         {"a band's level range not numbers",
          [](const fs::path& d) {
              EditWorld(d, [](json& w) { SetProperty(Object(w, "Zone2", "Band2_1"), "EnemyOnMap.RangeLvl", "[5, x]"); });
          },
-         {"maps/world.tmj", "objects[Band2_1]", "RangeLvl must hold whole numbers"},
-         {}},
+         {"maps/world.tmj", "objects[Band2_1]", "RangeLvl must hold whole numbers"}},
         {"a scene's include missing",
          [](const fs::path& d) { fs::remove(d / "prefabs/card_item.json"); },
-         {"scenes/Map.json", "prefabs/card_item.json"},
          {"scenes/Map.json", "prefabs/card_item.json"}},
         {"an item without its id",
          [](const fs::path& d) {
@@ -138,7 +130,6 @@ TEST(BadData, EachDamagedFileIsRefusedNamingFileAndPlace) {
              items[7].erase("Id");
              WriteJson(d / "catalogues/items.json", items);
          },
-         {"items.json", "7", "\"Id\""},
          {"items.json", "7", "\"Id\""}},
         {"the item catalogue cut short",
          [](const fs::path& d) {
@@ -146,8 +137,7 @@ TEST(BadData, EachDamagedFileIsRefusedNamingFileAndPlace) {
              items.erase(items.size() - 1);
              WriteJson(d / "catalogues/items.json", items);
          },
-         {"items.json", "must reach id 134"},
-         {}},
+         {"items.json", "must reach id 134"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -157,15 +147,15 @@ TEST(BadData, EachDamagedFileIsRefusedNamingFileAndPlace) {
         c.damage(data);
 
         const Outcome v = RunIn(dir.path, std::string(RPG_VALIDATE_DATA) + " data");
-        EXPECT_EQ(v.rc, c.validatorSays.empty() ? 0 : 1) << v.output;
-        for (const auto& piece : c.validatorSays) EXPECT_NE(v.output.find(piece), std::string::npos) << piece << " in\n" << v.output;
+        EXPECT_EQ(v.rc, c.says.empty() ? 0 : 1) << v.output;
+        for (const auto& piece : c.says) EXPECT_NE(v.output.find(piece), std::string::npos) << piece << " in\n" << v.output;
 
         const Outcome g =
             RunIn(dir.path, std::string(RPG_BINARY) + " --headless --seed 1 --data-dir data --save-dir save --scene Map --duration 0.5");
         ASSERT_NE(g.rc, -1) << "the game crashed:\n" << g.output;
-        if (c.gameSays.empty()) continue;
-        EXPECT_EQ(g.rc, 2) << g.output;
-        for (const auto& piece : c.gameSays) EXPECT_NE(g.output.find(piece), std::string::npos) << piece << " in\n" << g.output;
+        EXPECT_EQ(g.rc, c.says.empty() ? 0 : 2) << g.output;
+        if (c.says.empty()) continue;
+        for (const auto& piece : c.says) EXPECT_NE(g.output.find(piece), std::string::npos) << piece << " in\n" << g.output;
         // Refused before anything was played: nothing saved.
         EXPECT_FALSE(fs::exists(dir.path / "save" / "save.json"));
     }
