@@ -186,6 +186,34 @@ void MiniMap::AddTown(Object& group, Vec2 at) {
     }
 }
 
+void MiniMap::AddGate(Object& group, const Object& gate, int toZone) {
+    // A gate shows where it leads: a teal stone and the next zone's name.
+    auto* m = OnMapManager::Current();
+    const std::string to = m && toZone >= 0 && toZone < static_cast<int>(m->ZoneNames.size())
+                               ? m->ZoneNames[static_cast<size_t>(toZone)]
+                               : "";
+    Object& g = Marker(group, gate.name() + "Icon", gate.position());
+    Sprite& stone = Shape(g, Sprite::Shape::Circle, {16, 16}, "#2F8F8A", 0);
+    stone.outline = Color::FromHex("#BFF0EA");
+    stone.outlineWidth = 2;
+    if (to.empty()) return;
+    Object& tag = scene().CreateObject("To", &g);
+    const std::string text = "To " + to;
+    const float width = 12 + 6.5f * static_cast<float>(text.size());
+    // Gates stand at a zone's edge: the name goes on the zone's side of the stone.
+    const Area& a = AreaOf(ZoneOfObject(gate));
+    const Vec2 p = gate.position(), mid = (a.lo + a.hi) * 0.5f;
+    const float toSide = std::min(p.x - a.lo.x, a.hi.x - p.x), toTopOrBottom = std::min(p.y - a.lo.y, a.hi.y - p.y);
+    if (toSide < toTopOrBottom)
+        tag.local().x = (p.x < mid.x ? 1.f : -1.f) * (width / 2 + 12);
+    else
+        tag.local().y = p.y < mid.y ? 17.f : -17.f;
+    Sprite& t = Shape(tag, Sprite::Shape::RoundRect, {width, 16}, "#1F3F3CE0", 7);
+    t.radius = 5;
+    t.emblem = text;
+    t.emblemColor = Color::FromHex("#BFF0EA");
+}
+
 void MiniMap::AddHero() {
     PlayerIco_MiniMap = &scene().CreateObject("PlayerIco_MiniMap", root_);
     markers_.push_back(PlayerIco_MiniMap);
@@ -223,6 +251,10 @@ void MiniMap::Build() {
     for (EnemyOnMap* band : scene().FindComponents<EnemyOnMap>()) {
         const int z = ZoneOfObject(band->object());
         if (z >= 1 && z <= lastZone()) AddBand(*ZonesMiniMap[static_cast<size_t>(z)], *band);
+    }
+    for (NextZone* gate : scene().FindComponents<NextZone>()) {
+        const int z = ZoneOfObject(gate->object());
+        if (z >= 1 && z <= lastZone()) AddGate(*ZonesMiniMap[static_cast<size_t>(z)], gate->object(), gate->nextZone);
     }
     // The town stands where a return to town lands.
     const Vec2 town = m->TownDot;

@@ -18,8 +18,9 @@ class CameraController;
 class EnemyOnMap;
 
 /// The minimap: a window over the map that shows one zone at a time through its own camera,
-/// with the hero's marker, the town and every living band's icon and level, and a browser to
-/// look at the other zones. Closing it brings the hero's zone and the hero back.
+/// with the hero's marker, the town, every living band's icon and level and the gates with the
+/// zone each leads to, and a browser to look at the other zones. Closing it brings the hero's
+/// zone and the hero back.
 ///
 /// What it draws lives under its own object, one group a zone (`ZonesMiniMap`), made from the
 /// world when the map opens: a band's icon and label (handed to the band, which keeps them in
@@ -100,6 +101,7 @@ private:
     platform::Object& Marker(platform::Object& group, const std::string& name, platform::Vec2 at);
     void AddBand(platform::Object& group, EnemyOnMap& band);
     void AddTown(platform::Object& group, platform::Vec2 at);
+    void AddGate(platform::Object& group, const platform::Object& gate, int toZone);
     void AddHero();
     void ShowHero(bool shown);
     void MarkHeroZone();

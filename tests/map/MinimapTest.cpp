@@ -1,6 +1,7 @@
 // The minimap: it opens on the hero's zone, browses the others (their world shown, the hero
 // and his marker gone) and closes back onto the hero's zone with the hero; the bands' icons
-// follow their army and their death; the zoom and the zone's edges hold the camera.
+// follow their army and their death, the gates name where they lead; the zoom and the zone's
+// edges hold the camera.
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -158,6 +159,11 @@ TEST_F(MinimapTest, ABandsIconShowsItsStrongestClassAndGoesWithItsDeath) {
     auto* far = Obj("Band_3").GetComponent<map::EnemyOnMap>();
     ASSERT_NE(far->MainSprite_MiniMap, nullptr);
     EXPECT_EQ(far->MainSprite_MiniMap->object().parent(), Mini().ZonesMiniMap[2]);
+
+    // A gate's marker names the zone it leads to.
+    platform::Object* gate = Mini().ZonesMiniMap[1]->Find("GateIcon/To");
+    ASSERT_NE(gate, nullptr);
+    EXPECT_EQ(gate->GetComponent<platform::Sprite>()->emblem, "To Woods");
 
     band->EnemyDie(static_cast<int>(Clock()) + 60);
     EXPECT_FALSE(band->MainSprite_MiniMap->visible);
