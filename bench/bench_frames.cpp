@@ -41,8 +41,10 @@ struct Setup {
 };
 
 Setup& Shared() {
-    static Setup s;
-    return s;
+    // Kept to the end of the process: destroyed with the other statics at exit, its scene would
+    // outlive the scenes' own registry.
+    static Setup* s = new Setup;
+    return *s;
 }
 
 /// With RPG_BENCH_SHOTS set to a folder, the last frame drawn is kept there as a picture, to see

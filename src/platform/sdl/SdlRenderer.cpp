@@ -99,6 +99,9 @@ struct Tex {
     /// blocks are not copied at all and covered ones are copied without blending.
     std::vector<uint8_t> blocks;
     int blocksX = 0, blocksY = 0;
+    /// A rectangle of it that is wholly opaque (a shape's middle), copied without blending;
+    /// empty when there is none worth it.
+    SDL_Rect solid{0, 0, 0, 0};
 };
 enum Coverage : uint8_t { kClear = 0, kCovered = 1, kPartly = 2 };
 constexpr int kBlock = 32;
@@ -399,6 +402,7 @@ struct SdlRenderer::Impl {
             while (bakedBytes > kMaxBakedBytes && baked.size() > 1) DropStalestBaked(it->first);
         }
         it->second.used = frame;
+        if (it->second.solid.w > 0) return DrawSolid(it->second, d);
         if (!it->second.blocks.empty()) return DrawBlocks(it->second, d, 255);
         SDL_SetTextureColorMod(it->second.texture, 255, 255, 255);
         SDL_SetTextureAlphaMod(it->second.texture, 255);
@@ -436,6 +440,7 @@ struct SdlRenderer::Impl {
                         out.blocks[static_cast<size_t>(by) * out.blocksX + bx] =
                             CoverageOf(&px[static_cast<size_t>(by) * kBlock * d.w + bx * kBlock], d.w,
                                        std::min(kBlock, d.w - bx * kBlock), std::min(kBlock, d.h - by * kBlock));
+                out.solid = SolidMiddle(px, d.w, d.h);
             }
         }
         SDL_SetRenderTarget(r, before);
@@ -842,6 +847,52 @@ struct SdlRenderer::Impl {
             }
     }
 
+    /// The largest rectangle inset equally from every side that is wholly opaque, when it
+    /// holds at least half the picture (a filled shape); empty otherwise.
+    static SDL_Rect SolidMiddle(const std::vector<uint32_t>& px, int w, int h) {
+        std::vector<int> left(static_cast<size_t>(h)), right(static_cast<size_t>(h));
+        for (int y = 0; y < h; ++y) {
+            const uint32_t* row = &px[static_cast<size_t>(y) * w];
+            int l = 0, r1 = w;
+            const int mid = w / 2;
+            if ((row[mid] >> 24) != 255) {
+                left[static_cast<size_t>(y)] = w, right[static_cast<size_t>(y)] = 0;
+                continue;
+            }
+            for (l = mid; l > 0 && (row[l - 1] >> 24) == 255;) --l;
+            for (r1 = mid + 1; r1 < w && (row[r1] >> 24) == 255;) ++r1;
+            left[static_cast<size_t>(y)] = l, right[static_cast<size_t>(y)] = r1;
+        }
+        for (int t = 0; 2 * t < std::min(w, h); ++t) {
+            bool ok = true;
+            for (int y = t; y < h - t && ok; ++y) ok = left[static_cast<size_t>(y)] <= t && right[static_cast<size_t>(y)] >= w - t;
+            if (ok) {
+                const SDL_Rect in{t, t, w - 2 * t, h - 2 * t};
+                return 2 * in.w * in.h >= w * h ? in : SDL_Rect{0, 0, 0, 0};
+            }
+        }
+        return {0, 0, 0, 0};
+    }
+
+    /// Copies a texture as its opaque middle without blending and the bands around it blended.
+    void DrawSolid(const Tex& t, const SDL_Rect& d) {
+        SDL_SetTextureColorMod(t.texture, 255, 255, 255);
+        SDL_SetTextureAlphaMod(t.texture, 255);
+        const SDL_Rect& m = t.solid;
+        auto copy = [&](SDL_Rect src, bool blend) {
+            const SDL_Rect dst{d.x + src.x, d.y + src.y, src.w, src.h};
+            if (!Shows(dst)) return;
+            SDL_SetTextureBlendMode(t.texture, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+            SDL_RenderCopy(r, t.texture, &src, &dst);
+        };
+        copy(m, false);
+        copy({0, 0, t.w, m.y}, true);
+        copy({0, m.y + m.h, t.w, t.h - m.y - m.h}, true);
+        copy({0, m.y, m.x, m.h}, true);
+        copy({m.x + m.w, m.y, t.w - m.x - m.w, m.h}, true);
+        SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
+    }
+
     /// Copies a texture block row by block row: clear runs skipped, covered runs copied
     /// without blending, the rest blended.
     void DrawBlocks(const Tex& ct, const SDL_Rect& d, uint8_t alpha) {
@@ -855,7 +906,16 @@ struct SdlRenderer::Impl {
         };
         const bool allCovered = std::all_of(ct.blocks.begin(), ct.blocks.end(), [](uint8_t b) { return b == kCovered; });
         if (allCovered && covered.w == 0) return copy(0, 0, ct.w, ct.h, kCovered);
-        for (int by = 0; by < ct.blocksY; ++by) {
+        // Each block row as runs of equal blocks; rows whose runs are the same (the middle of
+        // a panel, a stretch of fog) go as one copy a run.
+        struct Run {
+            int x0, x1;
+            Coverage c;
+            bool operator==(const Run&) const = default;
+        };
+        std::vector<Run> runs, next;
+        auto rowRuns = [&](int by, std::vector<Run>& out) {
+            out.clear();
             const int y0 = by * kBlock, y1 = std::min(ct.h, y0 + kBlock);
             // A block under something opaque counts as clear.
             auto at = [&](int bx) {
@@ -866,9 +926,16 @@ struct SdlRenderer::Impl {
                 const Coverage c = at(bx);
                 int end = bx + 1;
                 while (end < ct.blocksX && at(end) == c) ++end;
-                if (c != kClear) copy(bx * kBlock, y0, std::min(ct.w, end * kBlock), y1, c);
+                if (c != kClear) out.push_back({bx * kBlock, std::min(ct.w, end * kBlock), c});
                 bx = end;
             }
+        };
+        for (int by = 0; by < ct.blocksY;) {
+            rowRuns(by, runs);
+            int end = by + 1;
+            while (end < ct.blocksY && (rowRuns(end, next), next == runs)) ++end;
+            for (const Run& run : runs) copy(run.x0, by * kBlock, run.x1, std::min(ct.h, end * kBlock), run.c);
+            by = end;
         }
     }
 
@@ -1206,7 +1273,13 @@ struct SdlRenderer::Impl {
         } else if (fill.a > 0) {
             if (fill.a > 200)
                 Shadow(fr, radius, k, 0.3f * Alpha(fill) * (w.interactable ? 1.f : 0.5f), fill.a == 255 ? Inside(fr, radius) : SDL_Rect{});
-            RoundRect(fr, radius, Scaled(fill, 0.68f));
+            {
+                // The lip shows only below the face.
+                const SDL_Rect before = covered;
+                if (covered.w == 0 && fill.a == 255) covered = Inside(face, radius);
+                RoundRect(fr, radius, Scaled(fill, 0.68f));
+                covered = before;
+            }
             RoundRect(face, radius, fill);
             // A soft light on the upper half gives the face a little volume.
             PushClip({face.x, face.y, face.w, face.h * 0.5f});
