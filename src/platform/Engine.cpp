@@ -345,8 +345,10 @@ uint64_t Engine::PictureSignature() const {
                 drawn = true;
                 oh.F(tl->cellSize), oh.V(tl->origin), oh.Word(static_cast<uint64_t>(tl->order));
                 oh.Word(static_cast<uint64_t>(tl->width())), oh.Word(static_cast<uint64_t>(tl->height()));
-                const auto& tiles = tl->tiles();
-                oh.Bytes(tiles.data(), tiles.size() * sizeof(int));
+                // Every tile change gives its chunks new stamps: hashing those is hashing the
+                // tiles, at a few hundred words instead of the whole grid every frame.
+                for (int cy = 0; cy < tl->chunkRows(); ++cy)
+                    for (int cx = 0; cx < tl->chunkColumns(); ++cx) oh.Word(tl->ChunkStamp(cx, cy));
                 for (const auto& [id, entry] : tl->palette) oh.Word(static_cast<uint64_t>(id)), oh.S(entry);
             } else if (const auto* cam = dynamic_cast<const Camera*>(c.get())) {
                 drawn = true;
