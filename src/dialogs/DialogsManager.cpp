@@ -9,7 +9,7 @@
 #include "core/ListCodec.h"
 #include "core/SaveStore.h"
 #include "core/StoreKeys.h"
-#include "platform/Body.h"
+#include "dialogs/Training.h"
 #include "platform/Config.h"
 #include "platform/Engine.h"
 #include "platform/Scene.h"
@@ -252,22 +252,22 @@ void DialogsManager::closeDialog() {
     if (stage == 1 && NumDialog == kBeginners) {
         if (platform::Object* o = scene().Find("StarterPawns")) o->SetActive(false);
         s.SetInt("Training", 2);
-        MoveGuide(1);
+        if (Training* course = Course()) course->MoveGuide(1);
         LogEvent("training_2");
         // The beginners join once, when the course moves on: replaying their dialog and closing
         // it again gives nothing more.
         GrantStarterPawns();
     } else if (stage == 2 && NumDialog == 3) {
         s.SetInt("Training", 3);
-        MoveGuide(2);
+        if (Training* course = Course()) course->MoveGuide(2);
         LogEvent("training_3");
     } else if (stage == 6 && NumDialog == 10) {
         s.SetInt("Training", 7);
-        MoveGuide(3);
+        if (Training* course = Course()) course->MoveGuide(3);
         LogEvent("training_7");
     } else if (stage == 9 && NumDialog == 14) {
         s.SetInt("Training", 10);
-        MoveGuide(4);
+        if (Training* course = Course()) course->MoveGuide(4);
         LogEvent("training_10");
         finish = true;
     }
@@ -277,7 +277,9 @@ void DialogsManager::closeDialog() {
     ui::Show(DialogWindow, false);
     StopHero(false);
     s.Save();
-    if (finish) FinishCourse();
+    // The course ends in the town: the hero goes home and the world map opens anew.
+    if (finish)
+        if (Training* course = Course()) course->BackToTown(true);
 }
 
 void DialogsManager::Repeat() {
@@ -331,16 +333,7 @@ void DialogsManager::forTraning() {
 
 // ---------------------------------------------------------------- the course's steps
 
-void DialogsManager::MoveGuide(int place) {
-    platform::Scene& sc = scene();
-    platform::Object* guide = sc.Find("Guide");
-    platform::Object* spot = sc.Find("GuidePlace" + std::to_string(place));
-    if (!guide || !spot) return;
-    if (auto* body = guide->GetComponent<platform::Body>())
-        body->Teleport(spot->position());
-    else
-        guide->SetPosition(spot->position());
-}
+Training* DialogsManager::Course() const { return scene().FindComponent<Training>(); }
 
 void DialogsManager::GrantStarterPawns() {
     auto& s = Store();
@@ -352,25 +345,6 @@ void DialogsManager::GrantStarterPawns() {
     s.SetString(core::StoreKeys::kReserveValue, texts.counts);
     s.Save();
     CallIfOffered(scene(), "TownArmy.LoadReserve");
-}
-
-void DialogsManager::FinishCourse() {
-    // The course ends in the town: the hero goes home and the world map opens anew.
-    platform::Scene& sc = scene();
-    if (platform::Object* dot = sc.Find("TownDot"))
-        if (platform::Object* hero = sc.Find("Hero")) {
-            if (auto* body = hero->GetComponent<platform::Body>())
-                body->Teleport(dot->position());
-            else
-                hero->SetPosition(dot->position());
-        }
-    auto& s = Store();
-    s.SetInt("Zone", 1);
-    CallIfOffered(sc, "OnMapManager.SaveAll");
-    s.SetInt("GlobalTime", Now());
-    s.Save();
-    GlobalMethods::scene = "Map";
-    if (platform::Engine::Exists()) platform::Engine::Get().LoadScene("LoadScene");
 }
 
 }  // namespace dialogs

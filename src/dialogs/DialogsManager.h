@@ -15,6 +15,8 @@ struct DialogData;
 
 namespace dialogs {
 
+class Training;
+
 /// Seconds of game time between two typed characters.
 constexpr float kTypeDelay = 0.03f;
 
@@ -93,9 +95,9 @@ private:
     core::WanderingTradeState* Traders() const;
     void TypePhrase();
     void StopHero(bool stop);
-    void MoveGuide(int place);
+    /// The training course of the map (null on a map without it).
+    Training* Course() const;
     void GrantStarterPawns();
-    void FinishCourse();
 };
 
 }  // namespace dialogs

@@ -1,3 +1,32 @@
+// The training course, stage by stage (key `Training`), as a player or a bot plays it. A dialog
+// is read with the show-all area (ScrollDownBtn), NextButton between phrases and CloseDialog at
+// the end; the hero stands still while one is open. A person's prompt (GuideAnim, TrainerAnim,
+// BeginnersMessageAnim, ChestMessageAnim) comes up when the hero walks into them; its button
+// talks or opens. The gold bubble (widget CourseMark, object CourseMarker, GuideMarker::Target)
+// stands over the place to go next and waits at the screen's edge, pointing, while it is off.
+//   0  nothing: the guide's greeting (dialog 0) opens 1.6 s after the map; close it.
+//   1  walk to the beginners (StarterPawns, north-west of the town's square), press
+//      BeginnersMessageAnimButton, read dialog 2 to its end and close it.
+//   2  walk to the guide (now beside the beginners), GuideAnimButton, read dialog 3, close.
+//   3  walk to the guide's chest (GuideChest, below her new place), ChestMessageAnimButton,
+//      then ChestCloseButton once the opening has shown the sword.
+//   4  ArmyButton, FullArmyButton (the beginners fill the three slots), CloseButton; then
+//      HeroBagButton, the sword's card (ItemCardUi), UseButton, CloseButton. The buttons to
+//      press flash (FlashingButton); the stage turns 5 by itself once all is worn.
+//   5  walk to the battle trainer (BattleTrainer, south-east of the chest), TrainerAnimButton,
+//      read dialog 7 and press TrainerFightBtn. The battle starts by itself after its message;
+//      on each of your turns drag from the board back and away from the enemy and let go.
+//      Won: OnMapBtn, stage 6. Lost: back at stage 4 with the beginners given again when
+//      fewer than three pawns are left: fill the army again and go back to the trainer.
+//   6  walk to the guide (still by the chest), GuideAnimButton, read dialog 10, close: 7.
+//   7  walk east along the road to the old bridge; the hero stops on OrcTrigger, the bridge
+//      falls (stage 8) and the guide's dialog 12 opens: close it.
+//   8  walk east over the bridge into the orc band (OrcPawn), EnemyMessageAnimButton, win the
+//      battle as above: 9.
+//   9  walk back west to the guide (by the bridge), GuideAnimButton, read dialog 14, close: the
+//      map reopens in the town at stage 10 and the world is open.
+// SkipTrainingBtn, shown in the guide's dialogs up to stage 8, ends the course at once.
+
 #include "dialogs/Training.h"
 
 #include <algorithm>
@@ -46,6 +75,14 @@ void FadeSprites(platform::Object& o, float k) {
     for (auto& ch : o.children()) FadeSprites(*ch, k);
 }
 
+/// Moves a person of the map at once, through its body when it has one.
+void PutAt(platform::Object& o, platform::Vec2 p) {
+    if (auto* body = o.GetComponent<platform::Body>())
+        body->Teleport(p);
+    else
+        o.SetPosition(p);
+}
+
 }  // namespace
 
 int GuideDialogFor(int stage) {
@@ -61,6 +98,14 @@ int TrainerDialogFor(int stage) {
         case 6: return 11;
         default: return -1;
     }
+}
+
+int FlashingButton(int stage, int pawns, int tab) {
+    if (stage != 4) return -1;
+    // The army first: to its button, then inside to the reserve; a full army goes on to the bag,
+    // where the sword is worn (nothing flashes over the open bag itself).
+    if (pawns >= 3) return tab == 0 ? -1 : 2;
+    return tab == 1 ? 0 : 1;
 }
 
 int GuidePlaceFor(int stage) {
@@ -80,6 +125,11 @@ const ui::WidgetTable* Training::widgetTable() const {
     using M = Training;
     static const auto table = ui::WidgetTable::Of<M>({
         {"NewPawns", &M::NewPawns, ui::kOptional},
+        {"Btns", &M::Btns, ui::kOptional},
+        {"animButtons", &M::animButtons, ui::kOptional},
+        {"charWindow", &M::charWindow, ui::kOptional},
+        {"OpenPlayerInfo", &M::OpenPlayerInfo, ui::kOptional},
+        {"OpenPlayerInfoBtn", &M::OpenPlayerInfoBtn, ui::kOptional},
     });
     return &table;
 }
@@ -93,6 +143,7 @@ void Training::Awake() {
     RegisterOperation("SkipTraining", [this] { SkipTraining(); });
     RegisterOperation("TempArenaWin", [this] { TempArenaWin(); });
     RegisterOperation("GetPawnsOnLoseTreaning", [this] { GetPawnsOnLoseTreaning(); });
+    RegisterOperation("OpenHint", [this] { OpenHint(); });
 }
 
 void Training::Start() { PlaceObjects(); }
@@ -106,11 +157,7 @@ void Training::Show(const char* name, bool on) {
 void Training::MoveGuide(int place) {
     platform::Object* guide = scene().Find("Guide");
     platform::Object* spot = scene().Find("GuidePlace" + std::to_string(place));
-    if (!guide || !spot) return;
-    if (auto* body = guide->GetComponent<platform::Body>())
-        body->Teleport(spot->position());
-    else
-        guide->SetPosition(spot->position());
+    if (guide && spot) PutAt(*guide, spot->position());
 }
 
 void Training::PlaceObjects() {
@@ -122,6 +169,12 @@ void Training::PlaceObjects() {
     if (stage >= 10 && s.GetInt("Zone") != 1) Show("Guide", false);
     if (stage == 8) BrokenBridge(true);
     if (stage >= 9) BrokenBridge(false);
+    // The return to town waits for the end of the course, which keeps the hero in the town.
+    if (stage <= 9)
+        for (Widget* b : Btns) ui::Show(b, false);
+    // A map opened in the middle of getting ready points at the hero's buttons at once.
+    ui::Show(OpenPlayerInfo, stage == 4);
+    ui::Show(OpenPlayerInfoBtn, stage == 4);
 }
 
 void Training::BrokenBridge(bool orcs) {
@@ -131,23 +184,74 @@ void Training::BrokenBridge(bool orcs) {
     Show("OrcPawn", orcs);
 }
 
-// ---------------------------------------------------------------- the bridge's fall
+// ---------------------------------------------------------------- every frame: hints and the bridge's fall
 
 void Training::Update() {
+    UpdateHints();
     if (bridgeFall <= 0) return;
     bridgeFall = std::max(0.f, bridgeFall - platform::Engine::Get().time.deltaTime);
     platform::Object* bridge = scene().Find("BridgeObj");
-    if (bridge) {
-        // The planks sink and fade into the river before the broken bridge is left.
-        const float k = bridgeFall / kBridgeFallTime;
+    if (bridge && bridgeFall < kBridgeSink) {
+        // The planks sink (the world's y points up) and fade into the river, leaving the broken bridge.
+        const float k = bridgeFall / kBridgeSink;
         FadeSprites(*bridge, k);
-        bridge->SetPosition(bridge->position() + platform::Vec2{0, 40.f * platform::Engine::Get().time.deltaTime});
+        bridge->SetPosition(bridge->position() - platform::Vec2{0, 40.f * platform::Engine::Get().time.deltaTime});
     }
     if (bridgeFall <= 0) {
         BrokenBridge(true);
+        CallIfOffered(scene(), "OnMapManager.cameraOnHero");
         if (DialogsManager* d = Dialogs()) d->StartDialog(12);
     }
 }
+
+// ---------------------------------------------------------------- the hints of stage 4
+
+int Training::ArmyPawns() {
+    const auto& s = Store();
+    int n = 0;
+    for (int slot = 1; slot <= 3; ++slot)
+        n += std::max(0, s.GetInt(core::StoreKeys::SlotQuant(core::StoreKeys::Army::Player, slot)));
+    return n;
+}
+
+int Training::OpenTab() const {
+    for (size_t t = 0; t < charWindow.size(); ++t)
+        if (charWindow[t] && charWindow[t]->VisibleInTree()) return static_cast<int>(t);
+    return 2;
+}
+
+void Training::UpdateHints() {
+    const int stage = Store().GetInt("Training");
+    const int lit = FlashingButton(stage, ArmyPawns(), OpenTab());
+    for (size_t b = 0; b < animButtons.size(); ++b) {
+        Widget* w = animButtons[b];
+        if (!w) continue;
+        if (static_cast<int>(b) == lit) {
+            // One flash after another for as long as the button is the one to press.
+            if (!w->animPlaying) {
+                w->Play("Flash_image");
+                w->animDuration = kFlashTime;
+            }
+        } else if (w->animState == "Flash_image") {
+            // Back to its own look, resting; another effect of the button is left to run.
+            w->Play("");
+            w->animState = "Flash_image_idle";
+        }
+    }
+    // Getting ready begins with the guide's chest, which no dialog follows: the pointer at the
+    // hero's buttons comes up with it. Once the army and the sword are ready it has done its work.
+    if (stage != 4 || hintStage_ != 4) {
+        ui::Show(OpenPlayerInfo, stage == 4);
+        ui::Show(OpenPlayerInfoBtn, stage == 4);
+    }
+    hintStage_ = stage;
+}
+
+void Training::OpenHint() {
+    CallIfOffered(scene(), ArmyPawns() >= 3 ? "OnMapManager.ShowInventoryWindow" : "OnMapManager.ShowBarracksWindow");
+}
+
+// ---------------------------------------------------------------- the bridge's fall
 
 void Training::BridgeDestroy() {
     auto& s = Store();
@@ -163,13 +267,19 @@ void Training::BridgeDestroy() {
     Show("OrcTrigger", false);
     Show("BridgeObjCloser", true);
     Show("OrcPawn", true);
+    // The camera goes over towards the bridge first, so that the player sees it break: halfway
+    // from the hero, where the fog has cleared around him.
+    if (platform::Object* view = scene().Find("BridgeView"))
+        if (platform::Object* hero = scene().Find("Hero"))
+            if (platform::Object* bridge = scene().Find("BridgeObj"))
+                view->SetPosition((hero->position() + bridge->position()) * 0.5f);
+    CallIfOffered(scene(), "OnMapManager.cameraOnBridge");
     bridgeFall = kBridgeFallTime;
 }
 
 // ---------------------------------------------------------------- talks
 
 void Training::GuideSpeak() {
-    CallIfOffered(scene(), "PlayerControllerMap.HideGuidePrompt");
     const int d = GuideDialogFor(Store().GetInt("Training"));
     if (d >= 0)
         if (DialogsManager* dm = Dialogs()) dm->StartDialog(d);
@@ -205,12 +315,7 @@ void Training::BackToTown(bool toTownDot) {
     auto& s = Store();
     if (toTownDot)
         if (platform::Object* dot = sc.Find("TownDot"))
-            if (platform::Object* hero = sc.Find("Hero")) {
-                if (auto* body = hero->GetComponent<platform::Body>())
-                    body->Teleport(dot->position());
-                else
-                    hero->SetPosition(dot->position());
-            }
+            if (platform::Object* hero = sc.Find("Hero")) PutAt(*hero, dot->position());
     if (toTownDot) s.SetInt("Zone", 1);
     CallIfOffered(sc, "OnMapManager.SaveAll");
     s.SetInt("GlobalTime", Now());

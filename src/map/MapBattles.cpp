@@ -107,6 +107,9 @@ void OnMapManager::LoadEnemys() {
     for (auto* list : {&NextSpawnTime, &EnemyIsDead, &EnemyLvls, &MaxEnemyIndex, &EnemyPawns}) list->resize(bands + 1);
     for (size_t i = 0; i < bands; ++i) {
         EnemyOnMap& e = *Enemys[i];
+        // The course's orcs keep the army the scene gives them: the stored level would put a
+        // pawn into each of their empty slots, of no class, which no battle could beat.
+        if (e.traningOrc) continue;
         // A band the stored lists do not reach yet (the world gained bands since the save) is
         // rolled as on a first start, instead of reading empty pieces as a dead level-0 band.
         if (EnemyLvls[i].empty() || EnemyPawns[i].empty()) {

@@ -116,6 +116,8 @@ void OnMapManager::Awake() {
     RegisterOperation("CancelReturnToTown", [this] { CancelReturnToTown(); });
     RegisterOperation("StopReturnToTown", [this] { StopReturnToTown(); });
     RegisterOperation("cameraOnPlayer", [this] { cameraOnPlayer(); });
+    RegisterOperation("cameraOnBridge", [this] { cameraOnObject("BridgeView"); });
+    RegisterOperation("cameraOnHero", [this] { cameraOnObject(""); });
     RegisterOperation("openMiniMap", [this] { openMiniMap(); });
     RegisterOperation("closeMiniMap", [this] { closeMiniMap(); });
     RegisterOperation("SliderMiniMapChange", [this] { SliderMiniMapChange(); });
@@ -493,6 +495,19 @@ void OnMapManager::LoadPlayerPos() {
         pc->object().local().z = 1;
     }
     Invoke("cameraOnPlayer", 1.f);
+}
+
+void OnMapManager::cameraOnObject(const std::string& name) {
+    for (auto* follow : scene().FindComponents<CameraController>()) {
+        if (!follow->MainCamera) continue;
+        if (name.empty()) {
+            if (cameraPoint_) follow->target = *cameraPoint_;
+            cameraPoint_.reset();
+        } else {
+            if (!cameraPoint_) cameraPoint_ = follow->target;
+            follow->target = name;
+        }
+    }
 }
 
 void OnMapManager::cameraOnPlayer() {

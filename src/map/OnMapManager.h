@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,9 @@ public:
     void SaveForZoneChange();
     /// The camera follows the hero from now on and the hero's contacts begin.
     void cameraOnPlayer();
+    /// The main camera eases to the map's object `name` instead of its own point; "" takes it
+    /// back (operations "cameraOnBridge" and "cameraOnHero": the course shows the bridge's fall).
+    void cameraOnObject(const std::string& name);
 
     /// "x;y" with a "." decimal point whatever the machine's locale, shortest exact form.
     static std::string EncodePosition(platform::Vec2 p);
@@ -188,6 +192,7 @@ public:
     PlayerControllerMap* pc = nullptr;
 
 private:
+    std::optional<std::string> cameraPoint_;  ///< the main camera's own point while it looks elsewhere
     void FindSceneObjects();
     void Frame();
     void CompleteReturn();

@@ -138,9 +138,14 @@ void PlayerControllerMap::Awake() {
             flags_[static_cast<size_t>(place)] = false;
             HidePrompt(place);
         });
-    // The people of the town speak through the training course, which fills these in.
-    for (const char* talk : {"GuideSpeak", "TrainerSpeak", "BeginnersSpeak"})
-        RegisterOperation(talk, [this, talk] {
+    // The people of the town speak through the training course, which fills these in. The talk
+    // takes over from the person's prompt, which fades; the contact is forgotten until the hero
+    // walks up to them again.
+    for (const auto& [talk, place] : {std::pair{"GuideSpeak", kGuide}, std::pair{"TrainerSpeak", kTrainer},
+                                      std::pair{"BeginnersSpeak", kBeginners}})
+        RegisterOperation(talk, [this, talk = talk, place = place] {
+            flags_[static_cast<size_t>(place)] = false;
+            if (Widget* w = Prompt(place)) w->Play("TownMessageHide");
             if (auto* m = Map(); m && m->Offers("Training", talk)) scene().CallOperation(std::string("Training.") + talk);
         });
     rb_ = object().GetComponent<platform::Body>();
