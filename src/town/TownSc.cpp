@@ -22,6 +22,7 @@ void TownSc::ReadConfig(const platform::Config& c) {
     c.Read("Places", Places);
     c.Read("Timers", Timers);
     c.Read("TownZone", TownZone);
+    c.Read("CourseOver", CourseOver);
 }
 
 const ui::WidgetTable* TownSc::widgetTable() const {
@@ -35,6 +36,7 @@ const ui::WidgetTable* TownSc::widgetTable() const {
         {"MenuWindow", &M::MenuWindow},
         {"GoButton", &M::GoButton, ui::kOptional},
         {"AwayNote", &M::AwayNote, ui::kOptional},
+        {"MenuButton", &M::MenuButton, ui::kOptional},
     });
     return &table;
 }
@@ -53,6 +55,11 @@ void TownSc::Awake() {
 }
 
 TabParts TownSc::Tab(size_t k) const { return {TabButton[k], TabLabel[k], TabIcon[k], TabBack[k], TabWindow[k]}; }
+
+void TownSc::Start() {
+    // The course shows the hero's buttons one by one; the town menu waits until it is over.
+    ui::Show(MenuButton, core::SaveStore::Instance().GetInt("Training") >= CourseOver);
+}
 
 void TownSc::Update() {
     if (!MenuWindow || !MenuWindow->shown) return;

@@ -39,10 +39,13 @@ public:
     Widget* MenuWindow = nullptr;
     std::array<Widget*, kTabs> GoButton{};  ///< the pages' buttons, by place of `Places`
     Widget* AwayNote = nullptr;  ///< says, away from town, why the buttons lead nowhere (optional)
+    Widget* MenuButton = nullptr;  ///< the map's button that opens the menu: there once the course is over
+    int CourseOver = 10;           ///< the course's stage (key `Training`) from which the button is there
 
     void ReadConfig(const platform::Config& config) override;
     const platform::ui::WidgetTable* widgetTable() const override;
     void Awake() override;
+    void Start() override;
     void Update() override;
 
     void ButtonsHide();

@@ -138,6 +138,14 @@ TEST_F(AtlasTest, TheTownMenuRaisesOneTabAndItsPageAndTheForgeTabLooksAtTheRecip
     EXPECT_FALSE(menu->TabWindow[5]->shown);
 }
 
+TEST_F(AtlasTest, TheMenusButtonIsThereOnceTheCourseIsOver) {
+    for (const auto& [stage, shown] : {std::pair{4, false}, std::pair{9, false}, std::pair{10, true}}) {
+        store.SetInt("Training", stage);
+        OpenAtlas();
+        EXPECT_EQ(Find("TownMenuButton")->shown, shown) << "course stage " << stage;
+    }
+}
+
 TEST_F(AtlasTest, APagesButtonClosesTheMenuAndOpensThePlace) {
     OpenAtlas();
     core::GameTimer::Current()->Paused = true;
