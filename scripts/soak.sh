@@ -11,7 +11,8 @@
 #   scripts/soak.sh [BATTLES] [SCALE]
 # SCALE is how many times faster than real time a battle runs at its top speed (default 20).
 # SOAK_BUILD=DIR uses the game of another sanitizer build (CI: build-asan) instead of building
-# build-soak; FROM=N compares memory from battle N instead of 50.
+# build-soak (NO_BUILD=1: the builds as they are); FROM=N compares memory from battle N instead
+# of 50.
 # The battle lines are kept in DIR/soak.log, the sanitizers' output in DIR/soak.err.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,7 +31,7 @@ if [ -z "${SOAK_BUILD:-}" ]; then
   cmake -S . -B build-soak -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRPG_SANITIZE=ON -DRPG_TESTS=OFF \
     -DRPG_BENCH=OFF >/dev/null
 fi
-cmake --build "$build" -j"${BUILD_JOBS:-6}" --target rpg >/dev/null
+[ -n "${NO_BUILD:-}" ] || cmake --build "$build" -j"${BUILD_JOBS:-6}" --target rpg >/dev/null
 
 dir=$(mktemp -d /tmp/rpg-soak-XXXXXX)
 trap 'rm -rf "$dir"' EXIT
@@ -42,8 +43,12 @@ export ASAN_OPTIONS=detect_leaks=1:quarantine_size_mb=16:malloc_context_size=20
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 start=$(date +%s)
 status=0
-RPG_AUTOPLAY_BATTLES=$battles RPG_AUTOPLAY_SCALE=$scale \
-  "./$build/rpg" --headless --autoplay --seed 1 --save-dir "$dir" >"$log" 2>"$err" || status=$?
+data=()
+[ -n "${DATA_DIR:-}" ] && data=(--data-dir "$DATA_DIR")
+# Battles with walking between them: the town's errands are left out so the battles follow
+# each other.
+RPG_AUTOPLAY_BATTLES=$battles RPG_AUTOPLAY_SCALE=$scale RPG_AUTOPLAY_ERRANDS=0 \
+  "./$build/rpg" --headless --autoplay --seed 1 --save-dir "$dir" "${data[@]}" >"$log" 2>"$err" || status=$?
 elapsed=$(( $(date +%s) - start ))
 
 fail=0
@@ -91,11 +96,11 @@ judge "$log" rss -1 "sanitizer build" || fail=1
 echo "soak: sanitizer build: $battles battles in $elapsed s"
 
 if [ -n "${RSS_BUILD:-}" ]; then
-  cmake --build "$RSS_BUILD" -j"${BUILD_JOBS:-6}" --target rpg >/dev/null
+  [ -n "${NO_BUILD:-}" ] || cmake --build "$RSS_BUILD" -j"${BUILD_JOBS:-6}" --target rpg >/dev/null
   plain="$RSS_BUILD/soak.log"
   rm -rf "$dir"/*
-  RPG_AUTOPLAY_BATTLES=$battles RPG_AUTOPLAY_SCALE=$scale \
-    "./$RSS_BUILD/rpg" --headless --autoplay --seed 1 --save-dir "$dir" >"$plain" 2>/dev/null || {
+  RPG_AUTOPLAY_BATTLES=$battles RPG_AUTOPLAY_SCALE=$scale RPG_AUTOPLAY_ERRANDS=0 \
+    "./$RSS_BUILD/rpg" --headless --autoplay --seed 1 --save-dir "$dir" "${data[@]}" >"$plain" 2>/dev/null || {
       echo "soak: the game of $RSS_BUILD failed" >&2
       fail=1
     }

@@ -13,6 +13,7 @@
 #ifdef RPG_HAS_ASAN
 // From the sanitizer's run-time library (not every compiler ships its header).
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
+extern "C" void __sanitizer_print_memory_profile(size_t top_percent, size_t max_number_of_contexts);
 #endif
 
 #include <algorithm>
@@ -24,10 +25,6 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include "core/GameSpeed.h"
 #include "core/GlobalMethods.h"
 #include "core/SaveStore.h"
-#include "map/MapObjects.h"
-#include "map/OnMapManager.h"
-#include "map/PlayerControllerMap.h"
-#include "platform/Body.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
@@ -40,7 +37,6 @@ namespace {
 
 constexpr const char* kBattleScene = "matchScene";
 constexpr const char* kMapScene = "Map";
-constexpr const char* kLoadingScene = "LoadScene";
 
 /// Buttons the driver presses wherever they are visible: the privacy screen's accept and the
 /// loading screen's note about the save.
@@ -54,30 +50,6 @@ struct ResultWindow {
 constexpr ResultWindow kResults[] = {
     {"WindowWon", "won"}, {"WindowLose", "lost"}, {"WindowDraw", "draw"}};
 constexpr const char* kBackToMap = "Match.LoadMap";
-/// The fight button of a band's prompt.
-constexpr const char* kFight = "OnMapManager.LoadMatchScene";
-
-/// Walking to a band: without getting closer for this long the hero steps aside for a while;
-/// after the last, he is set down beside the band (the soak must go on whatever the world).
-constexpr double kStuckSeconds = 1.2;
-constexpr double kSidestepSeconds = 0.8;
-constexpr double kGiveUpSeconds = 25;
-
-/// Presses a button as a tap would, when it is visible and can be pressed.
-bool Press(platform::Scene& scene, platform::ui::Widget* w) {
-    if (!w || !w->VisibleInTree() || !w->interactable) return false;
-    if (w->clickHandler) w->clickHandler();
-    if (!w->onClick.empty()) scene.CallOperation(w->onClick);
-    return true;
-}
-
-/// The first visible, pressable button below `root` bound to `binding`.
-platform::ui::Widget* FindButton(platform::ui::Widget& root, const std::string& binding) {
-    if (root.onClick == binding && root.VisibleInTree() && root.interactable) return &root;
-    for (auto& child : root.children)
-        if (auto* found = FindButton(*child, binding)) return found;
-    return nullptr;
-}
 
 int EnvInt(const char* name, int fallback) {
     const char* text = std::getenv(name);
@@ -89,13 +61,19 @@ int EnvInt(const char* name, int fallback) {
 AutoplayOptions AutoplayOptions::FromEnvironment() {
     AutoplayOptions o;
     o.maxBattles = std::max(0, EnvInt("RPG_AUTOPLAY_BATTLES", 0));
+    o.maxWorldBattles = std::max(0, EnvInt("RPG_AUTOPLAY_WORLD_BATTLES", 0));
+    o.errands = EnvInt("RPG_AUTOPLAY_ERRANDS", 1) != 0;
+    if (const int quiet = EnvInt("RPG_AUTOPLAY_NO_PROGRESS", 0); quiet > 0) o.noProgressSeconds = quiet;
     if (const char* scale = std::getenv("RPG_AUTOPLAY_SCALE"); scale && *scale)
         o.battleTimeScale = std::max(0.f, std::strtof(scale, nullptr));
     return o;
 }
 
 Autoplay::Autoplay(platform::Engine& engine, AutoplayOptions options)
-    : engine_(engine), options_(options) {}
+    : engine_(engine), options_(options), tap_(engine, tally_), map_(engine, tally_, tap_) {
+    map_.errands = options_.errands;
+    tap_.trace = EnvInt("RPG_AUTOPLAY_TRACE", 0) != 0;
+}
 
 void Autoplay::Install() {
     auto opened = engine_.onSceneOpened;
@@ -113,12 +91,32 @@ void Autoplay::Install() {
 }
 
 void Autoplay::Run(platform::headless::ScriptRunner& runner, double seconds) {
-    if (seconds <= 0 && options_.maxBattles <= 0) return;
+    if (seconds <= 0 && options_.maxBattles <= 0 && options_.maxWorldBattles <= 0) return;
     const double frameTime = 1.0 / 60.0;
     const double start = engine_.time.unscaledTime;
     while (!Finished() && !stuck_ &&
            (seconds <= 0 || engine_.time.unscaledTime - start + frameTime / 2 < seconds))
         runner.Step();
+    std::printf("%s\n", Summary().c_str());
+    std::fflush(stdout);
+}
+
+std::string Autoplay::Summary() const {
+    const auto& s = core::SaveStore::Instance();
+    std::string zones;
+    for (int z : tally_.zones)
+        if (z > 0) zones += (zones.empty() ? "" : " ") + std::to_string(z);
+    char line[512];
+    std::snprintf(line, sizeof line,
+                  "autoplay summary: %.0f s of play, level %d, course stage %d, zones visited %zu (%s), "
+                  "battles %d (won %d, lost %d, draws %d), quests done %d, items made %d, chests opened %d, "
+                  "purchases %d, set down %d, pressed past a cover %d%s",
+                  engine_.time.unscaledTime, tally_.level, s.GetInt("Training"),
+                  static_cast<size_t>(std::count_if(tally_.zones.begin(), tally_.zones.end(), [](int z) { return z > 0; })),
+                  zones.c_str(), battles_, tally_.won, tally_.lost, tally_.draws, s.GetInt("LogQuestsComplete"),
+                  s.GetInt("LogFullCreatedItems"), s.GetInt("LogOpenFullChests"), tally_.purchases, tally_.setDown,
+                  tally_.directPresses, stuck_ ? ", STUCK" : "");
+    return line;
 }
 
 long Autoplay::ResidentKb() {
@@ -141,22 +139,38 @@ long Autoplay::HeapKb() {
 void Autoplay::OnSceneOpened(platform::Scene& scene) {
     sceneName_ = scene.name();
     startBattle_ = sceneName_ == kBattleScene;
-    mapOpened_ = sceneName_ == kMapScene;
     engine_.input.SetGamepadStick({});
-    target_ = 0;
-    if (mapOpened_) PrepareMap();
+    tap_.Reset();
+    if (sceneName_ == kMapScene) {
+        // The player's battle settings: the top speed, with auto-battle on.
+        auto& store = core::SaveStore::Instance();
+        store.SetInt("LastTimeScale", 3);
+        store.SetBool("LastAutoBattle", true);
+        map_.OnMapOpened(scene);
+    }
     if (startBattle_) {
         resultSeen_ = false;
         battleStartedAt_ = engine_.time.unscaledTime;
+        courseBattle_ = core::SaveStore::Instance().GetInt("Training") < 10;
     }
 }
 
 void Autoplay::OnFrame() {
     platform::Scene* scene = engine_.scene();
-    if (!scene || scene->name() != sceneName_ || Finished()) return;
-    for (const char* name : kAlwaysPress) Press(*scene, scene->Widget(name));
+    if (!scene || scene->name() != sceneName_ || Finished() || stuck_) return;
+    if (tap_.Busy()) return;
+    const double now = engine_.time.unscaledTime;
+    if (now - tally_.lastProgress > options_.noProgressSeconds) {
+        stuck_ = true;
+        std::printf("autoplay: stuck: no progress for %.0f s of play (scene %s, course stage %d)\n",
+                    options_.noProgressSeconds, sceneName_.c_str(), core::SaveStore::Instance().GetInt("Training"));
+        std::fflush(stdout);
+        return;
+    }
+    for (const char* name : kAlwaysPress)
+        if (tap_.Tap(*scene, scene->Widget(name))) return;
     if (sceneName_ == kBattleScene) OnMatchFrame(*scene);
-    if (sceneName_ == kMapScene) OnMapFrame(*scene);
+    if (sceneName_ == kMapScene) map_.Frame(*scene);
 }
 
 void Autoplay::OnMatchFrame(platform::Scene& scene) {
@@ -172,13 +186,25 @@ void Autoplay::OnMatchFrame(platform::Scene& scene) {
         if (!resultSeen_) {
             resultSeen_ = true;
             ++battles_;
+            const std::string result = r.result;
+            ++(result == "won" ? tally_.won : result == "lost" ? tally_.lost : tally_.draws);
+            if (!courseBattle_) ++tally_.worldBattles;
+            tally_.lastProgress = engine_.time.unscaledTime;
             std::printf("battle %d: %s, rss %ld kB, heap %ld kB\n", battles_, r.result, ResidentKb(), HeapKb());
             std::fflush(stdout);
             // The log keeps its recent lines for tests to read (up to a bound); nothing in a
             // game reads them, so the soak's figures leave them out.
             platform::Log::Clear();
+#ifdef RPG_HAS_ASAN
+            // Where the memory is held, by allocation site (RPG_AUTOPLAY_HEAP_PROFILE=N: after
+            // battle N), for finding what a long run keeps.
+            if (battles_ == EnvInt("RPG_AUTOPLAY_HEAP_PROFILE", -1)) __sanitizer_print_memory_profile(95, 40);
+#endif
         }
-        if (!Finished()) Press(scene, FindButton(*window, kBackToMap));
+        if (!Finished() && engine_.time.unscaledTime >= resultReadUntil_) {
+            tap_.Tap(scene, FindButton(*window, kBackToMap));
+            resultReadUntil_ = engine_.time.unscaledTime + 0.5;
+        }
         return;
     }
     if (!resultSeen_ && engine_.time.unscaledTime - battleStartedAt_ > options_.stuckAfterSeconds) {
@@ -193,93 +219,6 @@ void Autoplay::OnMatchFrame(platform::Scene& scene) {
     const float scale = core::GameSpeed::Get();
     if (options_.battleTimeScale > 0 && scale >= 3.f && scale != options_.battleTimeScale)
         core::GameSpeed::Set(options_.battleTimeScale);
-}
-
-void Autoplay::PrepareMap() {
-    // Ordinary battles, not the training course's, at the top speed with auto-battle on. The
-    // map grants recruits to a hero whose army is gone.
-    auto& store = core::SaveStore::Instance();
-    if (store.GetInt("Training") < 10) store.SetInt("Training", 10);
-    store.SetInt("LastTimeScale", 3);
-    store.SetBool("LastAutoBattle", true);
-}
-
-void Autoplay::OnMapFrame(platform::Scene& scene) {
-    auto& input = engine_.input;
-    input.SetGamepadStick({});
-    auto* map = map::OnMapManager::Current();
-    if (!map || !map->pc || !map->LoadedAll) return;
-    map::PlayerControllerMap& hero = *map->pc;
-    // The windows the map opens after a battle are read and closed.
-    for (const char* window : {"LvlUpWindow", "NewPawns"})
-        if (platform::ui::Widget* w = scene.Widget(window); w && w->shown) w->shown = false;
-    // A hero without an army fills it from the reserve, as the barracks' auto-fill does; once the
-    // map has had its say about starter pawns and there is still nobody, a few recruits sign up.
-    auto& store = core::SaveStore::Instance();
-    auto armySize = [&store] {
-        int n = 0;
-        for (int k = 1; k <= 3; ++k) n += store.GetInt("Slot_" + std::to_string(k) + "_quant");
-        return n;
-    };
-    if (armySize() == 0) {
-        if (scene.FindOperation("TownArmy.FullArmy")) scene.CallOperation("TownArmy.FullArmy");
-        if (armySize() == 0 && map->getPawns) {
-            store.SetInt("Slot_1_Id", 8);
-            store.SetInt("Slot_1_quant", 3);
-            store.Save();
-            if (scene.FindOperation("TownArmy.LoadReserve")) scene.CallOperation("TownArmy.LoadReserve");
-        }
-        if (armySize() == 0) return;
-    }
-    // A band's prompt is up: fight it, past the warning of a far stronger band too.
-    if (platform::ui::Widget* warning = scene.Widget("StrongEnemy"); warning && warning->VisibleInTree()) {
-        if (Press(scene, FindButton(*warning, kFight))) return;
-    }
-    if (platform::ui::Widget* prompt = scene.Widget("EnemyMessageAnim"); prompt && prompt->VisibleInTree()) {
-        if (platform::ui::Widget* go = prompt->Find("EnemyMessageAnimButton"); go && !go->shown) map->RefreshEnemyWindow();
-        if (Press(scene, FindButton(*prompt, kFight))) return;
-    }
-    if (hero.Stoped || !hero.contactsOn) return;
-    const double now = engine_.time.unscaledTime;
-    const platform::Vec2 at = hero.object().position();
-    platform::Object* band = target_ ? scene.FindById(target_) : nullptr;
-    if (!band || !band->activeInHierarchy()) {
-        // The nearest living band.
-        band = nullptr;
-        float best = 0;
-        for (auto* e : map->Enemys) {
-            if (e->IsDead || !e->object().activeInHierarchy()) continue;
-            const platform::Vec2 d = e->object().position() - at;
-            const float dist = d.Length();
-            if (!band || dist < best) band = &e->object(), best = dist;
-        }
-        if (!band) return;
-        target_ = band->id();
-        bestDistance_ = best;
-        bestSince_ = walkingSince_ = now;
-        sidestepUntil_ = 0;
-    }
-    const platform::Vec2 to = band->position() - at;
-    const float dist = to.Length();
-    if (dist < bestDistance_ - 1.f) {
-        bestDistance_ = dist;
-        bestSince_ = now;
-    }
-    if (now - walkingSince_ > kGiveUpSeconds) {
-        // Something the driver cannot walk around: set the hero down beside the band.
-        if (auto* body = hero.object().GetComponent<platform::Body>())
-            body->Teleport(band->position() - to.Normalized() * 14.f);
-        walkingSince_ = bestSince_ = now;
-        return;
-    }
-    platform::Vec2 dir = to.Normalized();
-    if (now - bestSince_ > kStuckSeconds && now >= sidestepUntil_) {
-        sidestepUntil_ = now + kSidestepSeconds;
-        sidestepSide_ = -sidestepSide_;
-        bestSince_ = now + kSidestepSeconds;
-    }
-    if (now < sidestepUntil_) dir = platform::Vec2{-dir.y, dir.x} * static_cast<float>(sidestepSide_);
-    input.SetGamepadStick(dir);
 }
 
 }  // namespace app

@@ -2,6 +2,7 @@
 // Before changing code here, read CONTRIBUTING.md at the top of the tree.
 #include <string>
 
+#include "app/AutoplayMap.h"
 #include "platform/Engine.h"
 
 namespace platform::headless {
@@ -18,17 +19,26 @@ struct AutoplayOptions {
     /// battle's own speed). The engine caps the physics steps of one frame, so very large
     /// values only run as fast as that cap allows.
     float battleTimeScale = 0.f;
+    /// Stop after this many battles after the training course (0: no limit).
+    int maxWorldBattles = 0;
     /// A battle that has not ended after this many seconds of game time is reported as stuck.
     double stuckAfterSeconds = 3600;
-    /// Reads RPG_AUTOPLAY_BATTLES and RPG_AUTOPLAY_SCALE (soak runs set them).
+    /// Without progress (a battle, a course stage, a zone, an errand done) for this many
+    /// seconds of play the hero is reported as stuck.
+    double noProgressSeconds = 600;
+    /// Between battles, the open world's errands too (chests, forge, shops, quests, zones).
+    bool errands = true;
+    /// Reads RPG_AUTOPLAY_BATTLES, RPG_AUTOPLAY_WORLD_BATTLES, RPG_AUTOPLAY_SCALE,
+    /// RPG_AUTOPLAY_ERRANDS (0: battles only) and RPG_AUTOPLAY_NO_PROGRESS (seconds).
     static AutoplayOptions FromEnvironment();
 };
 
 /// The automatic player of `--autoplay`: it accepts the privacy screen, starts every battle on
-/// auto-battle, goes back to the map from the result window, and on the map walks the hero to
-/// the nearest living band and presses the fight button of its prompt (stepping around what
-/// blocks the way), so that map and battles follow each other on their own. Prints one line a
-/// battle: its number, the result and the resident memory of the process.
+/// auto-battle and goes back to the map from the result window. On the map it plays the training
+/// course as a new player does (see MapPlayer) and then the open world: bands of its level,
+/// chests, the forge, the shops, the quest board and every zone in turn. It acts through the
+/// player's own taps and stick. Prints one line a battle (its number, the result and the memory
+/// of the process) and, at the end of a headless run, a summary of what was done.
 class Autoplay {
 public:
     Autoplay(platform::Engine& engine, AutoplayOptions options);
@@ -43,8 +53,14 @@ public:
     void Run(platform::headless::ScriptRunner& runner, double seconds);
 
     int BattlesDone() const { return battles_; }
-    bool Finished() const { return options_.maxBattles > 0 && battles_ >= options_.maxBattles; }
-    /// 0 when every battle ended; 1 when one got stuck.
+    bool Finished() const {
+        return (options_.maxBattles > 0 && battles_ >= options_.maxBattles) ||
+               (options_.maxWorldBattles > 0 && tally_.worldBattles >= options_.maxWorldBattles);
+    }
+    const AutoplayTally& Tally() const { return tally_; }
+    /// One line: level, course stage, zones, battles, quests, items made, chests, purchases.
+    std::string Summary() const;
+    /// 0 when every battle ended and the hero kept making progress; 1 when stuck.
     int ExitCode() const { return stuck_ ? 1 : 0; }
 
     /// Resident memory of this process in kB (from /proc/self/statm; 0 when unknown).
@@ -58,23 +74,18 @@ private:
     void OnSceneOpened(platform::Scene& scene);
     void OnFrame();
     void OnMatchFrame(platform::Scene& scene);
-    void PrepareMap();
-    void OnMapFrame(platform::Scene& scene);
 
     platform::Engine& engine_;
     AutoplayOptions options_;
     std::string sceneName_;
     bool startBattle_ = false;    ///< the battle scene opened; start it in the next frame
-    bool mapOpened_ = false;      ///< the map opened; set it up for an ordinary game
-    // Walking to a band: the band's object, how close the hero has come and since when.
-    platform::ObjectId target_ = 0;
-    float bestDistance_ = 0;
-    double bestSince_ = 0;
-    double walkingSince_ = 0;
-    double sidestepUntil_ = 0;
-    int sidestepSide_ = 1;
+    AutoplayTally tally_;
+    Tapper tap_;
+    MapPlayer map_;
     bool resultSeen_ = false;     ///< this battle's result has been counted
     double battleStartedAt_ = 0;  ///< game time of the battle scene when it opened
+    double resultReadUntil_ = 0;  ///< the result window is read a moment before going on
+    bool courseBattle_ = false;   ///< the battle is one of the training course's
     int battles_ = 0;
     bool stuck_ = false;
 };

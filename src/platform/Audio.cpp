@@ -150,8 +150,12 @@ const Clip* Audio::Load(const std::string& name) {
 void Audio::Play(const std::string& name) {
     if (muted_ || name.empty()) return;
     // Only recordings and the device need the samples; a silent engine just notes the request.
+    // The record keeps the newest 4096 sounds. Its room is taken whole once it is in use, so a
+    // long session's memory stays flat instead of growing in steps for hundreds of battles.
+    constexpr size_t kKept = 4096;
+    if (played_.size() == 64) played_.reserve(kKept + 1);
     played_.push_back({clock_, name});
-    if (played_.size() > 4096) played_.erase(played_.begin(), played_.begin() + 2048);
+    if (played_.size() > kKept) played_.erase(played_.begin(), played_.begin() + kKept / 2);
     if (recording_) {
         if (const Clip* clip = Load(name)) {
             MixUntil(clock_);

@@ -14,6 +14,9 @@ namespace {
 template <class T>
 void Keep(std::vector<T>& records, T value) {
     constexpr size_t kMax = 4096;
+    // Room for all of them is taken once the records are in use, so a long session's memory
+    // stays flat rather than growing in steps until the bound.
+    if (records.size() == 64) records.reserve(kMax);
     if (records.size() >= kMax) records.erase(records.begin(), records.begin() + kMax / 2);
     records.push_back(std::move(value));
 }

@@ -1,0 +1,738 @@
+#include "app/AutoplayMap.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <deque>
+
+#include <nlohmann/json.hpp>
+
+#include "core/ItemIds.h"
+#include "core/ListCodec.h"
+#include "core/SaveStore.h"
+#include "dialogs/DialogsManager.h"
+#include "dialogs/GuideMarker.h"
+#include "dialogs/Training.h"
+#include "map/MapObjects.h"
+#include "map/OnMapManager.h"
+#include "map/PlayerControllerMap.h"
+#include "platform/Body.h"
+#include "platform/Engine.h"
+#include "platform/Scene.h"
+#include "platform/TiledMap.h"
+#include "platform/ui/Widget.h"
+#include "town/TownArmy.h"
+#include "town/itemInventory.h"
+
+namespace app {
+
+namespace ui = platform::ui;
+using platform::Cell;
+using platform::Vec2;
+
+namespace {
+
+core::SaveStore& Store() { return core::SaveStore::Instance(); }
+
+bool Shown(platform::Scene& scene, const char* name) {
+    ui::Widget* w = scene.Widget(name);
+    return w && w->VisibleInTree();
+}
+
+bool Usable(ui::Widget* w) { return w && w->VisibleInTree() && w->interactable; }
+
+/// Seconds a player takes between two taps while reading a window.
+constexpr double kReadPause = 0.35;
+/// Walking: without getting on for this long the hero steps aside for a while.
+constexpr double kStuckSeconds = 1.5;
+constexpr double kSidestepSeconds = 0.7;
+/// A way is worked out again this often (bands and people move, gates carry the hero on).
+constexpr double kRepathSeconds = 4;
+/// An errand of the open world that takes longer than this is given up.
+constexpr double kErrandSeconds = 300;
+
+/// The prompt button that answers each kind of goal.
+struct PromptFor {
+    const char* object;
+    const char* button;
+};
+constexpr PromptFor kPrompts[] = {
+    {"Guide", "GuideAnimButton"},
+    {"StarterPawns", "BeginnersMessageAnimButton"},
+    {"BattleTrainer", "TrainerAnimButton"},
+    {"GuideChest", "ChestMessageAnimButton"},
+    {"OrcPawn", "EnemyMessageAnimButton"},
+    {"Forge", "ForgeAnimButton"},
+    {"Barracks", "BarracksAnimButton"},
+    {"Seller", "SellerAnimButton"},
+    {"Buyer", "BuyerAnimButton"},
+    {"QuestBoard", "QuestsMessageAnimButton"},
+};
+
+const char* PromptButtonOf(const platform::Object& goal) {
+    for (const auto& p : kPrompts)
+        if (goal.name() == p.object) return p.button;
+    if (goal.GetComponent<map::ChestOnMap>()) return "ChestMessageAnimButton";
+    if (goal.GetComponent<map::EnemyOnMap>()) return "EnemyMessageAnimButton";
+    return nullptr;
+}
+
+int ArmyPawns() { return dialogs::Training::ArmyPawns(); }
+
+/// Pawns waiting in the barracks' reserve.
+bool ReserveHasPawns() {
+    for (int count : core::ListCodec::ReadSlots(Store().GetString("ReserveValue")))
+        if (count > 0) return true;
+    return false;
+}
+
+bool ArmyHasEmptySlot() {
+    for (int k = 1; k <= 3; ++k)
+        if (Store().GetInt("Slot_" + std::to_string(k) + "_quant") <= 0) return true;
+    return false;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- taps
+
+bool Press(platform::Scene& scene, ui::Widget* w) {
+    if (!Usable(w)) return false;
+    if (w->clickHandler) w->clickHandler();
+    if (!w->onClick.empty()) scene.CallOperation(w->onClick, 0.f, w);
+    return true;
+}
+
+ui::Widget* FindButton(ui::Widget& root, const std::string& binding) {
+    if (root.onClick == binding && Usable(&root)) return &root;
+    for (auto& child : root.children)
+        if (auto* found = FindButton(*child, binding)) return found;
+    return nullptr;
+}
+
+bool Tapper::Tap(platform::Scene& scene, ui::Widget* button) {
+    if (down_ || !Usable(button)) return false;
+    if (trace) std::printf("autoplay %.1f s: tap %s\n", engine_.time.unscaledTime, button->Path().c_str());
+    ui::Canvas::Layout(scene.ui());
+    const Vec2 p = button->rect.Centre();
+    ui::Widget* hit = ui::Canvas::HitTest(scene.ui(), p);
+    bool reaches = false;
+    for (ui::Widget* w = hit; w; w = w->parent) reaches = reaches || w == button;
+    if (!reaches) {
+        ++tally_.directPresses;
+        if (trace) std::printf("autoplay: %s is covered by %s\n", button->Path().c_str(), hit ? hit->Path().c_str() : "nothing");
+        return Press(scene, button);
+    }
+    engine_.input.SetPointer(p, true);
+    at_ = p;
+    down_ = true;
+    return true;
+}
+
+bool Tapper::Busy() {
+    if (!down_) return false;
+    engine_.input.SetPointer(at_, false);
+    down_ = false;
+    return true;
+}
+
+void Tapper::Reset() {
+    if (down_) engine_.input.SetPointer(at_, false);
+    down_ = false;
+}
+
+// ---------------------------------------------------------------- the way on foot
+
+std::vector<Cell> FindWay(const platform::TiledMap& map, Cell from, Cell to, const std::vector<uint8_t>& blocked,
+                          int near) {
+    const int w = map.width(), h = map.height();
+    auto index = [w](Cell c) { return static_cast<size_t>(c.row) * w + c.col; };
+    auto free = [&](int col, int row) {
+        return map.InBounds(col, row) && !map.Solid(col, row) &&
+               (blocked.empty() || !blocked[static_cast<size_t>(row) * w + col]);
+    };
+    if (!map.InBounds(from.col, from.row) || !map.InBounds(to.col, to.row)) return {};
+    std::vector<int> came(static_cast<size_t>(w) * h, -1);
+    std::deque<Cell> queue{from};
+    came[index(from)] = static_cast<int>(index(from));
+    auto arrived = [&](Cell c) { return std::abs(c.col - to.col) <= near && std::abs(c.row - to.row) <= near; };
+    while (!queue.empty()) {
+        const Cell c = queue.front();
+        queue.pop_front();
+        if (arrived(c)) {
+            std::vector<Cell> way;
+            for (Cell at = c; !(at == from);) {
+                way.push_back(at);
+                const int prev = came[index(at)];
+                at = Cell{prev % w, prev / w};
+            }
+            std::reverse(way.begin(), way.end());
+            return way;
+        }
+        for (int dr = -1; dr <= 1; ++dr)
+            for (int dc = -1; dc <= 1; ++dc) {
+                if (!dc && !dr) continue;
+                const Cell n{c.col + dc, c.row + dr};
+                if (!free(n.col, n.row) || came[index(n)] >= 0) continue;
+                // Corners are only cut where both sides are open.
+                if (dc && dr && (!free(c.col + dc, c.row) || !free(c.col, c.row + dr))) continue;
+                came[index(n)] = static_cast<int>(index(c));
+                queue.push_back(n);
+            }
+    }
+    return {};
+}
+
+// ---------------------------------------------------------------- the map
+
+MapPlayer::MapPlayer(platform::Engine& engine, AutoplayTally& tally, Tapper& tapper)
+    : engine_(engine), tally_(tally), tap_(tapper) {}
+
+double MapPlayer::Now() const { return engine_.time.unscaledTime; }
+
+void MapPlayer::Progress() { tally_.lastProgress = Now(); }
+
+bool MapPlayer::Avoided(int band) const {
+    for (const auto& [id, until] : avoidUntil_)
+        if (id == band && Now() < until) return true;
+    return false;
+}
+
+void MapPlayer::OnMapOpened(platform::Scene& scene) {
+    auto* loader = scene.FindComponent<platform::TiledMapLoader>();
+    map_ = loader ? loader->map() : nullptr;
+    zoneOf_.clear();
+    if (const platform::TiledLayer* zones = map_ ? map_->FindLayer("ZoneMap") : nullptr) {
+        // The zone of every cell, from the map's hidden zone layer.
+        zoneOf_.resize(zones->gids.size());
+        for (size_t i = 0; i < zones->gids.size(); ++i)
+            zoneOf_[i] = static_cast<uint8_t>(map_->TileProperties(zones->gids[i]).value("zone", 0));
+    }
+    goal_ = 0;
+    way_.clear();
+    armyFilled_ = false;
+    nextAction_ = Now() + 0.5;
+    errandSince_ = Now();
+    if (tally_.won + tally_.lost + tally_.draws != lastBattles_) {
+        lastBattles_ = tally_.won + tally_.lost + tally_.draws;
+        if (errand_ == Errand::Battle) NextErrand(true);
+    }
+}
+
+void MapPlayer::NextErrand(bool done) {
+    if (done) Progress();
+    goal_ = 0;
+    way_.clear();
+    errandStep_ = 0;
+    recipe_ = 0;
+    errandSince_ = Now();
+    if (!errands) {
+        errand_ = Errand::Battle;
+        return;
+    }
+    // A battle, then an errand of the town or the world, in turn.
+    static constexpr Errand kRound[] = {Errand::Battle, Errand::Sell,   Errand::Barracks, Errand::Battle,
+                                        Errand::Chest,  Errand::Battle, Errand::Forge,    Errand::Battle,
+                                        Errand::Shop,   Errand::Battle, Errand::Quests,   Errand::Zone,
+                                        Errand::Chest};
+    static constexpr const char* kNames[] = {"battle", "chest", "forge", "shop", "sell", "quests", "barracks", "zone"};
+    if (tap_.trace)
+        std::printf("autoplay %.1f s: %s %s, next %s\n", Now(), kNames[static_cast<int>(errand_)], done ? "done" : "given up",
+                    kNames[static_cast<int>(kRound[round_ % std::size(kRound)])]);
+    errand_ = kRound[round_++ % std::size(kRound)];
+}
+
+void MapPlayer::Frame(platform::Scene& scene) {
+    auto& input = engine_.input;
+    input.SetGamepadStick({});
+    auto* mapManager = map::OnMapManager::Current();
+    if (!mapManager || !mapManager->pc || !mapManager->LoadedAll) return;
+    auto& s = Store();
+    const int stage = s.GetInt("Training");
+    const int zone = s.GetInt("Zone");
+    tally_.level = mapManager->pc->lvl;
+    tally_.courseStage = stage;
+    if (stage != lastStage_ || zone != lastZone_) {
+        lastStage_ = stage;
+        lastZone_ = zone;
+        tally_.zones.insert(zone);
+        goal_ = 0;
+        Progress();
+    }
+    if (Now() < nextAction_) return;
+    if (HandleWindows(scene)) {
+        nextAction_ = Now() + kReadPause;
+        return;
+    }
+    const bool acted = stage < 10 ? Course(scene, stage) : World(scene);
+    if (acted) nextAction_ = Now() + kReadPause;
+}
+
+bool MapPlayer::HandleWindows(platform::Scene& scene) {
+    // The notices after a battle or a level, and the results of the town's windows.
+    static constexpr const char* kOk[][2] = {
+        {"LvlUpWindow", "LvlUpOk"},       {"NewPawns", "NewPawnsOk"},          {"ForgeResult", "ForgeResultTake"},
+        {"OopsWindow", "OopsClose"},      {"OopsCrystal", "OopsCrystalOk"},    {"ChestInfoWindow", "ChestInfoClose"},
+        {"PlayerLogWindow", "ClosePlayerLogButton"},
+    };
+    for (const auto& ok : kOk)
+        if (Shown(scene, ok[0])) return tap_.Tap(scene, scene.Widget(ok[1])) || true;
+    if (Shown(scene, "ChestWindow")) {
+        if (tap_.Tap(scene, scene.Widget("ChestCloseButton"))) return true;
+        return tap_.Tap(scene, scene.Widget("ChestSkip")) || true;
+    }
+    if (Shown(scene, "DialogWindow")) return HandleDialog(scene) || true;
+    if (Shown(scene, "StrongEnemy")) {
+        // A far stronger band: the course's orc is fought; in the world the hero turns back and
+        // looks for a weaker band for a while, unless every band is far stronger.
+        bool fight = Store().GetInt("Training") < 10;
+        const int band = map::OnMapManager::Current()->TargetEnemyNum;
+        if (!fight) {
+            fight = Avoided(band);
+            if (!fight) avoidUntil_.push_back({band, Now() + 600});
+            goal_ = 0;
+        }
+        return tap_.Tap(scene, scene.Widget(fight ? "StrongEnemyFight" : "StrongEnemyBack")) || true;
+    }
+    return false;
+}
+
+bool MapPlayer::HandleDialog(platform::Scene& scene) {
+    auto* dialogs = dialogs::DialogsManager::Current();
+    // The trainer's fight button is pressed for the lesson's battle, not for a practice one.
+    if (Store().GetInt("Training") == 5 && tap_.Tap(scene, scene.Widget("TrainerFightBtn"))) return true;
+    if (dialogs && dialogs->typing) return tap_.Tap(scene, scene.Widget("ScrollDownBtn"));
+    if (tap_.Tap(scene, scene.Widget("NextButton"))) return true;
+    return tap_.Tap(scene, scene.Widget("CloseDialog"));
+}
+
+// ---------------------------------------------------------------- the course
+
+bool MapPlayer::Course(platform::Scene& scene, int stage) {
+    if (stage == 0) return false;  // the guide's greeting opens by itself
+    if (stage == 4) return GetReady(scene);
+    // A battle that leaves two pawns or fewer sends them to the reserve with the beginners: the
+    // army is filled again before going on (a band shows no fight button to a hero without one).
+    if (ArmyPawns() == 0 && ReserveHasPawns() && !armyFilled_) return FillArmy(scene);
+    // A town window left open is closed before walking on.
+    if (tap_.Tap(scene, scene.Widget("CloseButton"))) return true;
+    // The place the course marks for this stage.
+    platform::Object* goal = nullptr;
+    for (auto* marker : scene.FindComponents<dialogs::GuideMarker>())
+        if (!goal && marker->edge) goal = marker->Target();
+    if (!goal) return false;
+    if (const char* button = PromptButtonOf(*goal); button && tap_.Tap(scene, scene.Widget(button))) return true;
+    WalkTo(scene, *goal, PromptButtonOf(*goal) ? 18.f : 4.f);
+    return false;
+}
+
+bool MapPlayer::FillArmy(platform::Scene& scene) {
+    // The barracks from the hero's buttons, where the reserve fills the slots.
+    if (!Shown(scene, "ArmyWindow")) return tap_.Tap(scene, scene.Widget("ArmyButton"));
+    if (!armyFilled_) {
+        armyFilled_ = true;
+        if (tap_.Tap(scene, scene.Widget("FullArmyButton"))) return true;
+    }
+    return tap_.Tap(scene, scene.Widget("CloseButton"));
+}
+
+bool MapPlayer::GetReady(platform::Scene& scene) {
+    // The army first.
+    if (ArmyHasEmptySlot() && !armyFilled_) return FillArmy(scene);
+    if (Shown(scene, "ArmyWindow")) return tap_.Tap(scene, scene.Widget("CloseButton"));
+    // Then the sword from the guide's chest, out of the bag.
+    if (Shown(scene, "ItemInfoWindow")) {
+        if (tap_.Tap(scene, scene.Widget("UseButton"))) return true;
+        return tap_.Tap(scene, scene.Widget("InfoClose"));
+    }
+    if (!Shown(scene, "InventoryWindow")) return tap_.Tap(scene, scene.Widget("HeroBagButton"));
+    for (auto* card : scene.FindComponents<town::itemInventory>()) {
+        ui::Widget* w = card->object().widget();
+        if (card->id != core::ItemIds::kTrainingWeapon || !w || !w->VisibleInTree()) continue;
+        if (ui::Widget* b = FindButton(*w, "itemInventory.ItemInfo")) return tap_.Tap(scene, b);
+    }
+    // Nothing to wear (or worn already): the window is closed and the avatar's check moves on.
+    return tap_.Tap(scene, scene.Widget("CloseButton"));
+}
+
+// ---------------------------------------------------------------- walking
+
+int MapPlayer::ZoneAt(Vec2 p) const {
+    if (!map_ || zoneOf_.empty()) return 0;
+    const Cell c = map_->CellOf(p);
+    return map_->InBounds(c.col, c.row) ? zoneOf_[static_cast<size_t>(c.row) * map_->width() + c.col] : 0;
+}
+
+bool MapPlayer::WalkTo(platform::Scene& scene, platform::Object& target, float reachTarget) {
+    auto* mapManager = map::OnMapManager::Current();
+    map::PlayerControllerMap& hero = *mapManager->pc;
+    if (hero.Stoped || !hero.contactsOn || mapManager->StartReturn) return false;
+    // A goal in another zone is reached through the gates, one zone after the other (the zones
+    // lie in a row, 1 to 6): first the gate of this zone towards it.
+    const int here = Store().GetInt("Zone");
+    const int zoneThere = ZoneAt(target.position());
+    platform::Object* through = nullptr;
+    if (here > 0 && zoneThere > 0 && zoneThere != here)
+        for (auto* gate : scene.FindComponents<map::NextZone>())
+            if (gate->object().activeInHierarchy() && gate->nextZone == (zoneThere > here ? here + 1 : here - 1))
+                through = &gate->object();
+    platform::Object& goal = through ? *through : target;
+    const float reach = through ? 0.f : reachTarget;
+    const double now = Now();
+    const Vec2 at = hero.object().position();
+    const Vec2 there = goal.position();
+    if ((there - at).Length() <= reach) return true;
+    const bool jumped = (at - lastAt_).Length() > 64.f;
+    lastAt_ = at;
+    if (goal.id() != goal_) {
+        goal_ = goal.id();
+        goalSince_ = now;
+        way_.clear();
+        wayAt_ = -1e9;
+    }
+    if (map_ && (jumped || now - wayAt_ > kRepathSeconds)) {
+        // Bands, chests and people stand in the way as bodies: the way goes round them.
+        blocked_.assign(static_cast<size_t>(map_->width()) * map_->height(), 0);
+        auto block = [this, &goal](const platform::Object& o) {
+            if (&o == &goal || !o.activeInHierarchy()) return;
+            const Cell c = map_->CellOf(o.position());
+            for (int dr = -1; dr <= 1; ++dr)
+                for (int dc = -1; dc <= 1; ++dc) {
+                    const Cell n{c.col + dc, c.row + dr};
+                    if (map_->InBounds(n.col, n.row) && (map_->CellCentre(n.col, n.row) - o.position()).Length() < 26.f)
+                        blocked_[static_cast<size_t>(n.row) * map_->width() + n.col] = 1;
+                }
+        };
+        for (auto* e : mapManager->Enemys)
+            if (!e->IsDead) block(e->object());
+        for (auto* c : mapManager->Chests) block(c->object());
+        for (const auto* person : map_->ObjectsOfType("map_person"))
+            if (platform::Object* o = scene.Find(person->name)) block(*o);
+        // The way keeps to this zone: its gates lead on.
+        if (here > 0 && !zoneOf_.empty())
+            for (size_t i = 0; i < zoneOf_.size(); ++i)
+                if (zoneOf_[i] != 0 && zoneOf_[i] != here) blocked_[i] = 1;
+        const bool fresh = way_.empty();
+        way_ = FindWay(*map_, map_->CellOf(at), map_->CellOf(there), blocked_, reach > 8.f ? 1 : 0);
+        step_ = 0;
+        wayAt_ = now;
+        if (fresh) {
+            // Time enough for the way at the hero's speed, and then some.
+            goalBudget_ = 40 + 3.0 * way_.size() * map_->cellSize() / std::max(10.f, hero.speed);
+            bestSince_ = now;
+            best_ = 1e9f;
+        }
+    }
+    if (now - goalSince_ > goalBudget_) {
+        // Something the driver cannot walk round: the hero is set down beside the goal.
+        if (auto* body = hero.object().GetComponent<platform::Body>())
+            body->Teleport(there - (there - at).Normalized() * std::max(reach, 12.f));
+        ++tally_.setDown;
+        if (tap_.trace)
+            std::printf("autoplay %.1f s: set down beside %s at (%.0f, %.0f) from (%.0f, %.0f), way of %zu cells\n", now,
+                        goal.name().c_str(), there.x, there.y, at.x, at.y, way_.size());
+        goalSince_ = bestSince_ = now;
+        way_.clear();
+        wayAt_ = -1e9;
+        return false;
+    }
+    Vec2 aim = there;
+    if (map_ && !way_.empty()) {
+        const float cell = map_->cellSize();
+        while (step_ + 1 < way_.size() &&
+               (map_->CellCentre(way_[step_].col, way_[step_].row) - at).Length() < cell * 0.7f)
+            ++step_;
+        aim = map_->CellCentre(way_[step_].col, way_[step_].row);
+        if (step_ + 1 == way_.size() && (aim - at).Length() < cell * 0.5f) aim = there;
+    }
+    const float left = static_cast<float>(way_.size() - step_) * 100.f + (aim - at).Length();
+    if (left < best_ - 4.f) {
+        best_ = left;
+        bestSince_ = now;
+    }
+    Vec2 dir = (aim - at).Normalized();
+    if (now - bestSince_ > kStuckSeconds && now >= sidestepUntil_) {
+        sidestepUntil_ = now + kSidestepSeconds;
+        side_ = -side_;
+        bestSince_ = now + kSidestepSeconds;
+        wayAt_ = -1e9;
+    }
+    if (now < sidestepUntil_) dir = Vec2{-dir.y, dir.x} * static_cast<float>(side_);
+    engine_.input.SetGamepadStick(dir);
+    return false;
+}
+
+// ---------------------------------------------------------------- the open world
+
+platform::Object* MapPlayer::ErrandPlace(platform::Scene& scene) {
+    auto* mapManager = map::OnMapManager::Current();
+    const Vec2 at = mapManager->pc->object().position();
+    platform::Object* best = nullptr;
+    float bestDist = 0;
+    auto consider = [&](platform::Object& o, float extra) {
+        if (!o.activeInHierarchy()) return;
+        const float d = (o.position() - at).Length() + extra;
+        if (!best || d < bestDist) best = &o, bestDist = d;
+    };
+    switch (errand_) {
+        case Errand::Battle: {
+            // The weakest living band, the nearer the better, that has not just warned the
+            // hero off; when every band has, the weakest of all.
+            for (int pass = 0; pass < 2 && !best; ++pass)
+                for (auto* e : mapManager->Enemys) {
+                    if (e->IsDead || (pass == 0 && Avoided(e->NumberEnemy))) continue;
+                    const float power = e->PawnPower[1] + e->PawnPower[2] + e->PawnPower[3];
+                    const float dist = (e->object().position() - at).Length();
+                    const float score = power * (1.f + dist / 1500.f);
+                    if (e->object().activeInHierarchy() && (!best || score < bestDist)) best = &e->object(), bestDist = score;
+                }
+            return best;
+        }
+        case Errand::Chest:
+            for (auto* c : mapManager->Chests)
+                if (!c->isOpen && !c->GuideChest) consider(c->object(), 0);
+            return best;
+        case Errand::Forge: return scene.Find("Forge");
+        case Errand::Shop: return scene.Find("Seller");
+        case Errand::Sell: return scene.Find("Buyer");
+        case Errand::Quests: return scene.Find("QuestBoard");
+        case Errand::Barracks: return scene.Find("Barracks");
+        case Errand::Zone: {
+            // A chest stands in every zone: walking to one of the next zone's crosses into it.
+            return scene.Find("Chest" + std::to_string(nextZone_) + "_1");
+        }
+    }
+    return nullptr;
+}
+
+bool MapPlayer::World(platform::Scene& scene) {
+    auto* mapManager = map::OnMapManager::Current();
+    // A hero without an army fills it from the reserve in the barracks, or buys recruits there,
+    // before the next battle.
+    if (ArmyPawns() == 0 && errand_ == Errand::Battle) {
+        errand_ = Errand::Barracks;
+        errandStep_ = 0;
+        goal_ = 0;
+        errandSince_ = Now();
+    }
+    if (Now() - errandSince_ > kErrandSeconds) {
+        NextErrand(false);
+        return tap_.Tap(scene, scene.Widget("CloseButton"));
+    }
+    if (RunErrand(scene)) return true;
+    platform::Object* place = ErrandPlace(scene);
+    if (!place) {
+        NextErrand(false);
+        return false;
+    }
+    // The town's errands far from the town start with the return to town.
+    const bool inTown = errand_ == Errand::Forge || errand_ == Errand::Shop || errand_ == Errand::Sell ||
+                        errand_ == Errand::Quests || errand_ == Errand::Barracks;
+    if (inTown && Store().GetInt("Zone") != 1 && !mapManager->StartReturn &&
+        tap_.Tap(scene, scene.Widget("RenurnTwnBtn0")))
+        return true;
+    if (const char* button = PromptButtonOf(*place)) {
+        if (errand_ == Errand::Battle && Shown(scene, "EnemyMessageAnim"))
+            if (ui::Widget* go = scene.Widget(button); go && !go->shown) mapManager->RefreshEnemyWindow();
+        if (tap_.Tap(scene, scene.Widget(button))) return true;
+    }
+    if (errand_ == Errand::Zone && Store().GetInt("Zone") == nextZone_) {
+        nextZone_ = nextZone_ % 6 + 1;
+        if (nextZone_ == 1) nextZone_ = 2;
+        NextErrand(true);
+        return false;
+    }
+    WalkTo(scene, *place, PromptButtonOf(*place) ? 18.f : 4.f);
+    return false;
+}
+
+bool MapPlayer::RunErrand(platform::Scene& scene) {
+    switch (errand_) {
+        case Errand::Forge: return Forge(scene);
+        case Errand::Shop: return Shop(scene);
+        case Errand::Sell: return Sell(scene);
+        case Errand::Barracks: return Barracks(scene);
+        case Errand::Quests: return QuestBoard(scene);
+        case Errand::Chest: {
+            // Done once the chest's prompt has been answered (the opening shows over the map).
+            if (errandStep_ == 0 && Shown(scene, "ChestWindow")) errandStep_ = 1;
+            if (errandStep_ == 1 && !Shown(scene, "ChestWindow")) {
+                NextErrand(true);
+                return true;
+            }
+            return false;
+        }
+        default: return false;
+    }
+}
+
+bool MapPlayer::Forge(platform::Scene& scene) {
+    if (!Shown(scene, "HeroWindow")) {
+        if (errandStep_ > 0) {
+            NextErrand(true);
+            return true;
+        }
+        return false;
+    }
+    errandStep_ = 1;
+    // Every recipe in turn: the make button lights up for one whose ingredients are held.
+    if (ui::Widget* make = scene.Widget("MakeButton"); recipe_ > 0 && Usable(make)) {
+        tap_.Tap(scene, make);
+        recipe_ = 21;
+        return true;
+    }
+    if (recipe_ < 20) {
+        ++recipe_;
+        tap_.Tap(scene, scene.Widget("Recipe" + std::to_string(recipe_)));
+        return true;
+    }
+    return tap_.Tap(scene, scene.Widget("CloseButton")) || true;
+}
+
+bool MapPlayer::Deal(platform::Scene& scene, const char* count, const char* deal) {
+    if (!Shown(scene, "TradeWindow")) return false;
+    auto& s = Store();
+    // The count first, then the deal; a purchase shows in the purse.
+    if (dealStep_ == 0) {
+        dealStep_ = 1;
+        return tap_.Tap(scene, scene.Widget(count)) || true;
+    }
+    if (dealStep_ == 1) {
+        dealStep_ = 2;
+        buyCoins_ = s.GetInt("Coins");
+        return tap_.Tap(scene, scene.Widget(deal)) || true;
+    }
+    if (dealStep_ == 2 && s.GetInt("Coins") < buyCoins_) ++tally_.purchases;
+    dealStep_ = 3;
+    return tap_.Tap(scene, scene.Widget("TradeClose")) || true;
+}
+
+/// The first card shown in a list whose button has the binding, and the button.
+static ui::Widget* CardButton(platform::Scene& scene, const char* list, const char* binding, int maxPrice = -1) {
+    ui::Widget* cards = scene.Widget(list);
+    if (!cards || !cards->VisibleInTree()) return nullptr;
+    ui::Widget* pick = nullptr;
+    int pickPrice = 0;
+    for (auto* card : scene.FindComponents<town::itemInventory>()) {
+        ui::Widget* w = card->object().widget();
+        if (!w || !w->VisibleInTree() || card->id == core::ItemIds::kNone) continue;
+        bool inList = false;
+        for (ui::Widget* up = w; up; up = up->parent) inList = inList || up == cards;
+        if (!inList || (maxPrice >= 0 && card->price > maxPrice)) continue;
+        // The cheapest, when buying.
+        if (ui::Widget* b = FindButton(*w, binding); b && (!pick || (maxPrice >= 0 && card->price < pickPrice)))
+            pick = b, pickPrice = card->price;
+    }
+    return pick;
+}
+
+bool MapPlayer::Shop(platform::Scene& scene) {
+    if (Deal(scene, "TradePlus", "TradeBuy")) return true;
+    if (!Shown(scene, "GoldShopWindow")) {
+        if (errandStep_ > 0) {
+            NextErrand(true);
+            return true;
+        }
+        return false;
+    }
+    if (errandStep_ == 0) {
+        // The cheapest thing on the shelf that the purse allows.
+        errandStep_ = 1;
+        dealStep_ = 0;
+        if (ui::Widget* b = CardButton(scene, "GoldShopList", "TradeCard.GoBuy", Store().GetInt("Coins")))
+            return tap_.Tap(scene, b) || true;
+    }
+    return tap_.Tap(scene, scene.Widget("CloseButton")) || true;
+}
+
+bool MapPlayer::Sell(platform::Scene& scene) {
+    if (Deal(scene, "TradeMax", "TradeSell")) return true;
+    if (!Shown(scene, "BuyerWindow")) {
+        if (errandStep_ > 0) {
+            NextErrand(true);
+            return true;
+        }
+        return false;
+    }
+    // A few things from the bag, for coins to buy recruits with.
+    if (errandStep_ < 3) {
+        ++errandStep_;
+        dealStep_ = 0;
+        if (ui::Widget* b = CardButton(scene, "SellList", "TradeCard.ToSale")) return tap_.Tap(scene, b) || true;
+    }
+    errandStep_ = 3;
+    return tap_.Tap(scene, scene.Widget("CloseButton")) || true;
+}
+
+bool MapPlayer::Barracks(platform::Scene& scene) {
+    auto& s = Store();
+    const int lvl = map::OnMapManager::Current()->pc->lvl;
+    // A full army of the level's cap: three slots of `lvl` pawns each.
+    const int want = 3 * lvl;
+    if (ui::Widget* stats = scene.Widget("PawnStatsWindow"); stats && stats->VisibleInTree()) {
+        if (errandStep_ == 1 && plusTaps_ < want) {
+            ++plusTaps_;
+            return tap_.Tap(scene, FindButton(*stats, "TownArmy.PlusPawns")) || true;
+        }
+        if (errandStep_ == 1) {
+            errandStep_ = 2;
+            buyCoins_ = s.GetInt("Coins");
+            return tap_.Tap(scene, FindButton(*stats, "TownArmy.ClickBuyPawns")) || true;
+        }
+        errandStep_ = 3;
+        return tap_.Tap(scene, FindButton(*stats, "TownArmy.CloseStatsWindow")) || true;
+    }
+    if (errandStep_ == 2) {
+        errandStep_ = 3;
+        if (s.GetInt("Coins") < buyCoins_) {
+            ++tally_.purchases;
+            boughtForLevel_ = lvl;
+        }
+    }
+    if (!Shown(scene, "ArmyWindow")) {
+        if (errandStep_ > 0) {
+            NextErrand(true);
+            return true;
+        }
+        return false;
+    }
+    if (errandStep_ == 0) {
+        errandStep_ = 3;
+        // Once a level, or when every pawn is gone: recruits of the strongest (dearest) class the
+        // purse allows a whole army of.
+        if (boughtForLevel_ != lvl || (ArmyPawns() == 0 && !ReserveHasPawns())) {
+            town::PawnOnSaleSc* pick = nullptr;
+            for (auto* card : scene.FindComponents<town::PawnOnSaleSc>()) {
+                ui::Widget* w = card->object().widget();
+                if (!w || !w->VisibleInTree() || card->price <= 0 || card->price * want > s.GetInt("Coins")) continue;
+                if (FindButton(*w, "PawnOnSaleSc.openSaleWindow") && (!pick || card->price > pick->price)) pick = card;
+            }
+            if (pick) {
+                errandStep_ = 1;
+                plusTaps_ = 0;
+                return tap_.Tap(scene, FindButton(*pick->object().widget(), "PawnOnSaleSc.openSaleWindow")) || true;
+            }
+        }
+    }
+    if (errandStep_ < 4) {
+        errandStep_ = 4;
+        if (tap_.Tap(scene, scene.Widget("FullArmyButton"))) return true;
+    }
+    return tap_.Tap(scene, scene.Widget("CloseButton")) || true;
+}
+
+bool MapPlayer::QuestBoard(platform::Scene& scene) {
+    if (!Shown(scene, "QuestBoardWindow")) {
+        if (errandStep_ > 0) {
+            NextErrand(true);
+            return true;
+        }
+        return false;
+    }
+    errandStep_ = 1;
+    for (int q = 1; q <= 5; ++q)
+        if (tap_.Tap(scene, scene.Widget("QuestTake" + std::to_string(q)))) return true;
+    return tap_.Tap(scene, scene.Widget("CloseButton")) || true;
+}
+
+}  // namespace app
