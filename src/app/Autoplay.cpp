@@ -63,6 +63,7 @@ AutoplayOptions AutoplayOptions::FromEnvironment() {
     o.maxBattles = std::max(0, EnvInt("RPG_AUTOPLAY_BATTLES", 0));
     o.maxWorldBattles = std::max(0, EnvInt("RPG_AUTOPLAY_WORLD_BATTLES", 0));
     o.errands = EnvInt("RPG_AUTOPLAY_ERRANDS", 1) != 0;
+    o.skipCourse = EnvInt("RPG_AUTOPLAY_SKIP_COURSE", 0) != 0;
     if (const int quiet = EnvInt("RPG_AUTOPLAY_NO_PROGRESS", 0); quiet > 0) o.noProgressSeconds = quiet;
     if (const char* scale = std::getenv("RPG_AUTOPLAY_SCALE"); scale && *scale)
         o.battleTimeScale = std::max(0.f, std::strtof(scale, nullptr));
@@ -72,6 +73,7 @@ AutoplayOptions AutoplayOptions::FromEnvironment() {
 Autoplay::Autoplay(platform::Engine& engine, AutoplayOptions options)
     : engine_(engine), options_(options), tap_(engine, tally_), map_(engine, tally_, tap_) {
     map_.errands = options_.errands;
+    map_.skipCourse = options_.skipCourse;
     tap_.trace = EnvInt("RPG_AUTOPLAY_TRACE", 0) != 0;
 }
 

@@ -28,8 +28,11 @@ struct AutoplayOptions {
     double noProgressSeconds = 600;
     /// Between battles, the open world's errands too (chests, forge, shops, quests, zones).
     bool errands = true;
+    /// Skip the training course from the guide's greeting (straight to the world's battles).
+    bool skipCourse = false;
     /// Reads RPG_AUTOPLAY_BATTLES, RPG_AUTOPLAY_WORLD_BATTLES, RPG_AUTOPLAY_SCALE,
-    /// RPG_AUTOPLAY_ERRANDS (0: battles only) and RPG_AUTOPLAY_NO_PROGRESS (seconds).
+    /// RPG_AUTOPLAY_ERRANDS (0: battles only), RPG_AUTOPLAY_SKIP_COURSE (1: skip it) and
+    /// RPG_AUTOPLAY_NO_PROGRESS (seconds).
     static AutoplayOptions FromEnvironment();
 };
 

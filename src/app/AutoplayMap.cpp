@@ -299,6 +299,8 @@ bool MapPlayer::HandleWindows(platform::Scene& scene) {
 
 bool MapPlayer::HandleDialog(platform::Scene& scene) {
     auto* dialogs = dialogs::DialogsManager::Current();
+    // A player who knows the game skips the course from the guide's first words.
+    if (skipCourse && tap_.Tap(scene, scene.Widget("SkipTrainingBtn"))) return true;
     // The trainer's fight button is pressed for the lesson's battle, not for a practice one.
     if (Store().GetInt("Training") == 5 && tap_.Tap(scene, scene.Widget("TrainerFightBtn"))) return true;
     if (dialogs && dialogs->typing) return tap_.Tap(scene, scene.Widget("ScrollDownBtn"));

@@ -84,6 +84,8 @@ public:
     /// Whether the open-world errands (chests, forge, shops, quests, zones) are run between
     /// battles (off: battles only, as for the soak).
     bool errands = true;
+    /// Skips the training course with the guide's skip button instead of playing it.
+    bool skipCourse = false;
 
 private:
     enum class Errand { Battle, Chest, Forge, Shop, Sell, Quests, Barracks, Zone };
