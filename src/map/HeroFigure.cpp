@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/GameTimer.h"
 #include "platform/Config.h"
 #include "platform/Engine.h"
 #include "platform/Sprite.h"
@@ -127,10 +128,16 @@ void HeroFigure::LateUpdate() {
     const float side = right ? 1.f : -1.f;
 
     // Running: a quick stride with a bounce; idling: a slow breath and now and then a blink.
+    // At rest both go with the clock's seconds (a breath in four steps, a blink starting on a
+    // second), so a still map is drawn again about once a second, with the clock, and not for
+    // every pixel the breath moves.
     const float stride = running ? std::sin(stateTime_ * 14.f) : 0.f;
-    const float bob = running ? std::fabs(std::sin(stateTime_ * 14.f)) * 0.7f * u
-                              : std::sin(time_ * 2.6f) * 0.22f * u;
-    const bool blink = !running && std::fmod(time_, 3.4f) < 0.12f;
+    double idle = time_;
+    if (const core::GameTimer* clock = core::GameTimer::Current()) idle = clock->CurTime;
+    const int second = static_cast<int>(std::floor(idle));
+    static constexpr float kBreath[4] = {0.f, 1.f, 0.f, -1.f};
+    const float bob = running ? std::fabs(std::sin(stateTime_ * 14.f)) * 0.7f * u : kBreath[((second % 4) + 4) % 4] * 0.22f * u;
+    const bool blink = !running && ((second % 4) + 4) % 4 == 2 && idle - second < 0.12;
     const float eyeH = blink ? 0.25f * u : 1.4f * u;
 
     Place(shadow_, 0, -7.2f * u, (running ? 8.2f : 9.f) * u, 3.f * u, 0);

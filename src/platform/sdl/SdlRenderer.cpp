@@ -446,6 +446,7 @@ struct SdlRenderer::Impl {
         SDL_SetRenderTarget(r, before);
         ApplyClip();
         SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(t, SDL_ScaleModeNearest);  // always copied at its own size
         return out;
     }
 
@@ -735,6 +736,7 @@ struct SdlRenderer::Impl {
                 tex.h = h;
                 tex.serial = ++serials;
                 if (tex.texture) SDL_SetTextureBlendMode(tex.texture, SDL_BLENDMODE_BLEND);
+                if (tex.texture) SDL_SetTextureScaleMode(tex.texture, SDL_ScaleModeNearest);  // drawn at its own size
                 SDL_FreeSurface(s);
             }
         }
