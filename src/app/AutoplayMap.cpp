@@ -289,7 +289,10 @@ bool MapPlayer::HandleWindows(platform::Scene& scene) {
         const int band = map::OnMapManager::Current()->TargetEnemyNum;
         if (!fight) {
             fight = Avoided(band);
-            if (!fight) avoidUntil_.push_back({band, Now() + 600});
+            if (!fight) {
+                std::erase_if(avoidUntil_, [now = Now()](const auto& a) { return a.second <= now; });
+                avoidUntil_.push_back({band, Now() + 600});
+            }
             goal_ = 0;
         }
         return tap_.Tap(scene, scene.Widget(fight ? "StrongEnemyFight" : "StrongEnemyBack")) || true;
