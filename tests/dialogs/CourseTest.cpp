@@ -275,4 +275,39 @@ TEST_F(CourseTest, MarkersHideWhenTheyHaveNothingToShow) {
     EXPECT_TRUE(Shown("GuideMark"));
 }
 
+// The shipped map from a fresh save: the hero stands still until the guide's greeting is closed.
+class NewGameTest : public rpgtest::SceneFixture {
+protected:
+    void SetUp() override {
+        SceneFixture::SetUp();
+        core::SaveStore::Instance().ResetToDefaults();
+    }
+    void TearDown() override { core::SaveStore::Instance().ResetToDefaults(); }
+    Vec2 HeroAt() const { return scene().Find("Hero")->position(); }
+    void Walk(float seconds) {
+        engine.input.SetGamepadStick({-1, 0});
+        Advance(seconds);
+        engine.input.SetGamepadStick({});
+        Frame();
+    }
+};
+
+TEST_F(NewGameTest, TheHeroWaitsForTheGreetingToBeClosed) {
+    Open("Map");
+    Frame();
+    const Vec2 start = HeroAt();
+    Walk(1.f);
+    EXPECT_EQ(HeroAt(), start) << "pushed before the greeting opens";
+    Advance(1.f);
+    auto* dm = scene().FindComponent<dialogs::DialogsManager>();
+    ASSERT_TRUE(dm && dm->IsOpen()) << "the greeting opens 1.6 s after the map";
+    EXPECT_EQ(dm->NumDialog, 0);
+    Walk(1.f);
+    EXPECT_EQ(HeroAt(), start) << "pushed while the guide speaks";
+    dm->closeDialog();
+    EXPECT_EQ(core::SaveStore::Instance().GetInt("Training"), 1);
+    Walk(1.f);
+    EXPECT_LT(HeroAt().x, start.x - 50) << "free to walk once she is done";
+}
+
 }  // namespace
