@@ -189,7 +189,10 @@ void Training::BrokenBridge(bool orcs) {
 void Training::Update() {
     UpdateHints();
     if (bridgeFall <= 0) return;
+    const float before = bridgeFall;
     bridgeFall = std::max(0.f, bridgeFall - platform::Engine::Get().time.deltaTime);
+    // The view shakes as the planks give way.
+    if (before > kBridgeSink && bridgeFall <= kBridgeSink) CallIfOffered(scene(), "CameraController.doShake");
     platform::Object* bridge = scene().Find("BridgeObj");
     if (bridge && bridgeFall < kBridgeSink) {
         // The planks sink (the world's y points up) and fade into the river, leaving the broken bridge.
