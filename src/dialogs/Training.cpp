@@ -102,7 +102,7 @@ int TrainerDialogFor(int stage) {
 
 int FlashingButton(int stage, int pawns, int tab) {
     if (stage != 4) return -1;
-    // The army first: to its button, then inside to the reserve; a full army goes on to the bag,
+    // The army first: to its button, then inside to its auto-fill; a full army goes on to the bag,
     // where the sword is worn (nothing flashes over the open bag itself).
     if (pawns >= 3) return tab == 0 ? -1 : 2;
     return tab == 1 ? 0 : 1;

@@ -31,7 +31,7 @@ int FlashingButton(int stage, int pawns, int tab);
 ///
 /// Scene file: {"type": "Training", "FullCoolDownReturn": 300, "widgets": {...}}. Operations:
 /// GuideSpeak, TrainerSpeak, BeginnersSpeak, TrainerFight, BridgeDestroy, SkipTraining,
-/// TempArenaWin, GetPawnsOnLoseTreaning.
+/// TempArenaWin, GetPawnsOnLoseTreaning, OpenHint.
 class Training : public platform::Component {
 public:
     using Widget = platform::ui::Widget;
