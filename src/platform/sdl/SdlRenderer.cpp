@@ -1465,9 +1465,16 @@ std::unique_ptr<SdlRenderer> SdlRenderer::ForWindow(SDL_Window* window) {
     InitText();
     auto impl = std::make_unique<Impl>();
     impl->window = window;
+    // A software renderer shows its frames through the window's own surface; left alone, SDL
+    // would show that surface through an OpenGL texture, which costs more than the drawing
+    // where OpenGL itself runs in software.
+    auto plainSurface = [] { SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0"); };
+    const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    if (driver && SDL_strcasecmp(driver, "software") == 0) plainSurface();
     impl->r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!impl->r) {
         Log::Write(std::string("Renderer: no accelerated renderer (") + SDL_GetError() + "), using the software one");
+        plainSurface();
         impl->r = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     }
     if (!impl->r) {
