@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -26,13 +27,18 @@ using nlohmann::json;
 
 namespace {
 
+fs::path Folder() { return fs::temp_directory_path() / ("rpg_fuzz_settings_" + std::to_string(::getpid())); }
+
 struct World {
     platform::Engine engine;
-    fs::path dir;
+    fs::path dir = Folder();
     World() {
         platform::Log::SetMuted(true);
-        dir = fs::temp_directory_path() / ("rpg_fuzz_settings_" + std::to_string(::getpid()));
         fs::create_directories(dir);
+        std::atexit([] {
+            std::error_code ec;
+            fs::remove_all(Folder(), ec);
+        });
     }
 };
 
