@@ -161,7 +161,7 @@ private:
         uint64_t stamp = 0, before = 0;
         Cell lo, hi;
     };
-    static constexpr size_t kChangesKept = 8;
+    static constexpr size_t kChangesKept = 32;  // a fog cell cleared changes nine tiles
     std::vector<Change> changes_;
 };
 
