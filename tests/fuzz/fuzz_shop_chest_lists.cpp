@@ -84,7 +84,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (target == 0 && gold && !text.empty()) gold->LoadShop();
     if (target == 1 && cryst && !text.empty()) cryst->LoadShop();
     if (target == 2 && !text.empty()) world.manager->LoadChests();
-    world.engine.Frame(1.f / 60.f);
+    // A frame that takes no time: the map's clock stands still from input to input, so a
+    // chest's second can never fall between the clock its frame read and the clock checked.
+    world.engine.Frame(0.f);
     if (gold) CheckShop(*gold);
     if (cryst) CheckShop(*cryst);
     const double now = core::GameTimer::Current() ? core::GameTimer::Current()->CurTime : 0;
