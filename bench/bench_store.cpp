@@ -286,7 +286,9 @@ private:
 /// the flushes, and the time in the file calls per save written, the main thread's part of it
 /// apart. The frames run as fast as they can here, faster than in play, so more of the saves
 /// are merged by the writer than a player's would be.
-void BM_SavesOfOneBattle(benchmark::State& state) {
+/// `diskKeepsUp`: the writer is let finish after every frame, as a disk keeps up with the saves
+/// of a battle played in real time; only the saves of one frame are then merged.
+void SavesOfOneBattle(benchmark::State& state, bool diskKeepsUp) {
     platform::Log::SetMuted(true);
     TempFolder dir;
     platform::Engine engine;
@@ -317,6 +319,11 @@ void BM_SavesOfOneBattle(benchmark::State& state) {
         while (engine.scene() == &scene && !match->MatchOver && f < 60 * 60 * 20) {
             engine.Frame(kFrame);
             ++f;
+            if (diskKeepsUp) {
+                state.PauseTiming();
+                s.WaitForWrites();
+                state.ResumeTiming();
+            }
         }
         frames += f;
         ++battles;
@@ -341,6 +348,9 @@ void BM_SavesOfOneBattle(benchmark::State& state) {
     if (!s.LastSaveSucceeded()) state.SkipWithError("a save failed");
 }
 
+void BM_SavesOfOneBattle(benchmark::State& state) { SavesOfOneBattle(state, false); }
+void BM_SavesOfOneBattleDiskKeepingUp(benchmark::State& state) { SavesOfOneBattle(state, true); }
+
 }  // namespace
 
 BENCHMARK(BM_SaveWithoutFlush)->Unit(benchmark::kMicrosecond);
@@ -361,4 +371,5 @@ BENCHMARK(BM_ParseCloudCopy)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ParseCloudCopyViaLibrary)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MergeOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SavesOfOneBattle)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SavesOfOneBattleDiskKeepingUp)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_MAIN();

@@ -179,6 +179,14 @@ if battle:
     line("  main thread's time in the file calls of one save written, wall-clock", c["main_file_us/save"],
          limit=30.0, limit_label="the target", target=1.0)
     print(f"  ({c['main_file_calls/battle']:.0f} file calls a battle on the main thread)")
+kept = find("bench_store/BM_SavesOfOneBattleDiskKeepingUp")
+if kept:
+    c = kept["b"]
+    print(f"  the same with the disk keeping up after every frame (as in play): {c['saves_asked/battle']:.0f} "
+          f"saves asked for, {c['saves_written/battle']:.0f} written ({c['saves_merged/battle']:.0f} merged "
+          f"within a frame), {c['fsyncs/battle']:.0f} disk flushes")
 line("main thread's cost of one Save of a late game's store (flush on, the writer idle as in play), wall-clock",
      get("bench_store/BM_SaveWithFlushAsInPlay", "real"), limit=30.0, limit_label="the target", target=1.0)
+line("  the same, the main thread's CPU time", get("bench_store/BM_SaveWithFlushAsInPlay"), limit=30.0,
+     limit_label="the target", target=1.0)
 PY
