@@ -79,6 +79,9 @@ const char* PromptButtonOf(const platform::Object& goal) {
 
 int ArmyPawns() { return dialogs::Training::ArmyPawns(); }
 
+/// Item kinds from armor on (armor, weapons, rings) are gear; those before feed the forge.
+constexpr int kFirstGearType = 3;
+
 /// Pawns waiting in the barracks' reserve.
 bool ReserveHasPawns() {
     for (int count : core::ListCodec::ReadSlots(Store().GetString("ReserveValue")))
@@ -613,7 +616,8 @@ bool MapPlayer::Deal(platform::Scene& scene, const char* count, const char* deal
 }
 
 /// The first card shown in a list whose button has the binding, and the button.
-static ui::Widget* CardButton(platform::Scene& scene, const char* list, const char* binding, int maxPrice = -1) {
+static ui::Widget* CardButton(platform::Scene& scene, const char* list, const char* binding, int maxPrice = -1,
+                              int minType = 0) {
     ui::Widget* cards = scene.Widget(list);
     if (!cards || !cards->VisibleInTree()) return nullptr;
     ui::Widget* pick = nullptr;
@@ -623,7 +627,7 @@ static ui::Widget* CardButton(platform::Scene& scene, const char* list, const ch
         if (!w || !w->VisibleInTree() || card->id == core::ItemIds::kNone) continue;
         bool inList = false;
         for (ui::Widget* up = w; up; up = up->parent) inList = inList || up == cards;
-        if (!inList || (maxPrice >= 0 && card->price > maxPrice)) continue;
+        if (!inList || (maxPrice >= 0 && card->price > maxPrice) || card->type < minType) continue;
         // The cheapest, when buying.
         if (ui::Widget* b = FindButton(*w, binding); b && (!pick || (maxPrice >= 0 && card->price < pickPrice)))
             pick = b, pickPrice = card->price;
@@ -659,11 +663,13 @@ bool MapPlayer::Sell(platform::Scene& scene) {
         }
         return false;
     }
-    // A few things from the bag, for coins to buy recruits with.
+    // A few pieces of gear from the bag, for coins to buy recruits with; the forge's
+    // materials, ingredients and books are kept.
     if (errandStep_ < 3) {
         ++errandStep_;
         dealStep_ = 0;
-        if (ui::Widget* b = CardButton(scene, "SellList", "TradeCard.ToSale")) return tap_.Tap(scene, b) || true;
+        if (ui::Widget* b = CardButton(scene, "SellList", "TradeCard.ToSale", -1, kFirstGearType))
+            return tap_.Tap(scene, b) || true;
     }
     errandStep_ = 3;
     return tap_.Tap(scene, scene.Widget("CloseButton")) || true;
