@@ -176,8 +176,8 @@ if accepted:
     ids = [q for q in accepted[1:] if q != "0"]
     if len(set(ids)) != len(ids):
         fail(f"a quest is on the board twice: {accepted}")
-for a, b in (("Inventory_Id", "Inventory_Value"), ("Equiped_id", "Equiped_value"),
-             ("ReserveId", "ReserveValue")):
+# Equiped_value is one constant text, not a list beside Equiped_id.
+for a, b in (("Inventory_Id", "Inventory_Value"), ("ReserveId", "ReserveValue")):
     if len(store[a].split(";")) != len(store[b].split(";")):
         fail(f"{a} and {b} differ in length: {store[a]!r} / {store[b]!r}")
 
