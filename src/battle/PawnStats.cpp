@@ -87,6 +87,15 @@ void PawnStats::loadStats() {
 }
 
 void PawnStats::getStartHp() {
+    const std::array<int, 5> noBonus{};
+    const auto& stat = match ? match->Stat : noBonus;
+    const float unitHp = isMyPawn ? Hp + static_cast<float>(stat[4]) : Hp;
+    // A stack of no hit points (the catalogue's "none" entry, which a stray id also reads as)
+    // could never be struck down: it is an empty slot, whatever count the store gives it.
+    if (Quant > 0 && unitHp <= 0) {
+        platform::Log::Write("A stack of no hit points in " + IdKey() + ", read as an empty slot");
+        Quant = 0;
+    }
     if (Quant <= 0) {
         isDead = true;
         if (ui) {
@@ -106,9 +115,7 @@ void PawnStats::getStartHp() {
         body->SetMass(Mass);
         body->SetDrag(Speed);
     }
-    const std::array<int, 5> noBonus{};
-    const auto& stat = match ? match->Stat : noBonus;
-    CurHp = isMyPawn ? (Hp + static_cast<float>(stat[4])) * static_cast<float>(Quant) : Hp * static_cast<float>(Quant);
+    CurHp = unitHp * static_cast<float>(Quant);
     char number[32];
     const auto written = std::to_chars(number, number + sizeof number, CurHp);
     platform::Log::Debug(object().name() + ".curHp = " + std::string(number, written.ptr));

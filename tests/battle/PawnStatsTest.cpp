@@ -154,6 +154,46 @@ TEST_F(PawnStatsTest, AClassIdOutsideTheCatalogueReadsAsAnEmptyStack) {
     EXPECT_EQ(Pawn(2).Hp, 0);
 }
 
+TEST_F(PawnStatsTest, AStackOfNoHitPointsIsAnEmptySlotWhateverItsCount) {
+    // Units of the "none" class, of a stray id (read as none), and a player's stack whose
+    // equipment takes away all its hit points: none of them can be struck down, so none may
+    // stand on the board at 0 hit points waiting to die.
+    struct Case {
+        const char* what;
+        int enemyId, playerHpBonus, g;
+    };
+    for (const Case c : {Case{"bonus eats the hit points", 1, -22, 6}, Case{"class none", 0, 0, 3},
+                         Case{"stray id", 999, 0, 3}}) {
+        SCOPED_TRACE(c.what);
+        store().ResetToDefaults();
+        store().SetInt("Training", 10);
+        SetArmies({{{1, 4}, {0, 0}, {8, 2}}}, {{{8, 1}, {0, 0}, {c.enemyId, 3}}});
+        Open();
+        SetClass(8, 22, 10, true);
+        Frame();
+        match->Stat = {0, 0, 0, 0, c.playerHpBonus};
+        Advance(1.3f);
+        const PawnStats& ps = Pawn(c.g);
+        EXPECT_TRUE(ps.isDead);
+        EXPECT_FALSE(ps.object().activeSelf()) << "the body leaves the board";
+        EXPECT_FALSE(W("Bar" + std::to_string(c.g))->shown) << "no bar reading 0";
+        EXPECT_EQ(ps.Quant, 0);
+        EXPECT_EQ(ps.FullQuant, 0);
+        EXPECT_EQ(ps.CurHp, 0);
+        EXPECT_TRUE(W("Card" + std::to_string(c.g) + "/Empty")->shown);
+        EXPECT_TRUE(Pawn(4).object().activeSelf()) << "a stack with hit points stays";
+        EXPECT_GT(Pawn(4).FullHp, 0);
+    }
+    // The battle is won by beating the stacks that are there.
+    match->StartMatch();
+    match->CancelInvoke("FirstTurn");
+    Health(1).TempHp(-1000);
+    match->CountDamage();
+    Advance(6.f);
+    EXPECT_TRUE(match->MatchOver);
+    EXPECT_TRUE(Shown("WindowWon"));
+}
+
 TEST_F(PawnStatsTest, RemovalTakesTheStackOffTheBoardAndVibratesOnlyWhenOn) {
     for (bool vibration : {false, true}) {
         SCOPED_TRACE(vibration);
