@@ -137,7 +137,7 @@ TEST_F(RedrawCacheTest, AChunkMadeAgainWhereItChangedEqualsOneMadeWhole) {
         // A few edits of either layer, some on chunk edges (the tall tile reaches into the
         // chunk above), some rounds with more edits than a chunk keeps.
         const bool many = round % 10 == 9;
-        const int edits = many ? 20 : Random::RangeInclusive(1, 4);
+        const int edits = many ? 80 : Random::RangeInclusive(1, 4);
         for (int e = 0; e < edits; ++e) {
             TileLayer& l = Random::Range(0, 3) ? ground : wash;
             int col = Random::Range(0, ground.width());

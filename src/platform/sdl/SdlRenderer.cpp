@@ -104,7 +104,7 @@ struct Tex {
     SDL_Rect solid{0, 0, 0, 0};
 };
 enum Coverage : uint8_t { kClear = 0, kCovered = 1, kPartly = 2 };
-constexpr int kBlock = 32;
+constexpr int kBlock = 16;
 
 /// The coverage of a block of ARGB pixels.
 Coverage CoverageOf(const uint32_t* px, int pitch, int w, int h) {
