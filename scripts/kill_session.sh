@@ -14,8 +14,8 @@
 #   - no key's write time is older than it was after the kill before;
 #   - the map's lists still match the world: one entry per band of data/maps/world.tmj in each
 #     of the five band lists, one per chest in the chests' list, the quest board's slots, every
-#     entry well formed, no quest on the board twice, and the lists that go in pairs (the bag,
-#     the worn items, the reserve) of equal length.
+#     entry well formed, no quest on the board twice, and the lists that go in pairs (the bag's
+#     items and counts, the reserve's) of equal length.
 # The kill moments come from the game's own random source (savekill --delays), scaled to the
 # length of a session's first seconds.
 #   scripts/kill_session.sh [BUILD_DIR] [KILLS] [SEED]
