@@ -487,10 +487,12 @@ int main(int argc, char** argv) {
         Object& intact = w.AddTileObject("Town", "BridgeObj", "", "bridge", 53, 161.5f);
         intact.y = 163 * T;  // the deck over rows 161 and 162
         intact.Prop("order", -92);
-        Object& broken = w.AddTileObject("Town", "BridgeObjCloser", "", "bridge_broken", 53, 161.5f);
+        // Its prefab closes the gap with a collider, which takes part only while it is shown.
+        Object& broken = w.AddTileObject("Town", "BridgeObjCloser", "map_broken_bridge", "bridge_broken", 53, 161.5f);
         broken.y = 163 * T;
         broken.visible = false;
         broken.Prop("order", -92);
+        // Put on the bridge's first planks once the seed has placed the rest (see the ford).
         Object& trigger = w.AddRect("Town", "OrcTrigger", "map_trigger", 48, 161, 1, 2);
         trigger.Prop("tag", "OrcTrigger");
     }
@@ -625,8 +627,8 @@ int main(int argc, char** argv) {
         w.objects[b.object].Prop("EnemyOnMap.RangeLvl", "[" + std::to_string(low) + ", " + std::to_string(low + 2) + "]");
     }
     {
-        // The course's orc, beyond the bridge, shown only when the bridge breaks.
-        Object& orc = w.AddTileObject("Zone1", "OrcPawn", "map_band", "orc", 57, 161);
+        // The course's orc, shown only when the bridge breaks.
+        Object& orc = w.AddTileObject("Zone1", "OrcPawn", "map_band", "orc", 49, 164);
         orc.visible = false;
         orc.Prop("EnemyOnMap.traningOrc", true);
         orc.Prop("EnemyOnMap.RangeLvl", "[1, 1]");
@@ -649,6 +651,33 @@ int main(int argc, char** argv) {
             w.AddTileObject("Zone" + std::to_string(z), "Herb" + std::to_string(z) + "_" + std::to_string(k + 1), "map_herb",
                             looks[Random::Range(0, 3)], p->c, p->r);
         }
+
+    // ---- the old bridge's fall, laid last so that it moves nothing the seed placed before it:
+    // the ford, where the south road crosses the river and comes back up its far bank to the
+    // pass road (the way east once the bridge has fallen); what stood on its cells makes way.
+    {
+        // The bridge's trigger on its first planks: the hero stops close enough for the whole
+        // bridge to be clear of the fog while it falls.
+        for (auto& o : w.objects)
+            if (o.name == "OrcTrigger") o.x = 51 * T;
+        // The orc scouts' place on this bank, below the bridge's end, stays clear.
+        w.decor[Idx(49, 164)] = w.trees[Idx(49, 164)] = w.canopy[Idx(49, 163)] = 0;
+        if (w.trees[Idx(49, 165)]) w.trees[Idx(49, 165)] = w.canopy[Idx(49, 164)] = 0;
+        Road(w, {{44, 184}, {58, 184}, {58, 164}});
+        for (int r = 162; r <= 188; ++r)
+            for (int c = 42; c <= 61; ++c) {
+                if (!In(c, r)) continue;
+                const int z = ZoneOf(c, r);
+                w.water[Idx(c, r)] = w.CornerTile(Terrain::Water, c, r, kZones[z].water);
+                const uint32_t road = w.CornerTile(Terrain::Road, c, r, kZones[z].road);
+                const uint32_t plaza = w.CornerTile(Terrain::Plaza, c, r, "cobble");
+                w.roads[Idx(c, r)] = plaza ? plaza : road;
+                if (w.At(c, r) != Terrain::Road) continue;
+                w.decor[Idx(c, r)] = 0;
+                if (w.trees[Idx(c, r)]) w.trees[Idx(c, r)] = 0, w.canopy[Idx(c, r - 1)] = 0;
+                if (In(c, r + 1) && w.trees[Idx(c, r + 1)]) w.trees[Idx(c, r + 1)] = 0, w.canopy[Idx(c, r)] = 0;
+            }
+    }
 
     // ---- the map file
     auto layer = [&](int id, const char* name, const std::vector<uint32_t>& data, bool visible, std::optional<int> order = std::nullopt,

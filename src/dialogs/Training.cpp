@@ -19,11 +19,12 @@
 //      Won: OnMapBtn, stage 6. Lost: back at stage 4 with the beginners given again when
 //      fewer than three pawns are left: fill the army again and go back to the trainer.
 //   6  walk to the guide (still by the chest), GuideAnimButton, read dialog 10, close: 7.
-//   7  walk east along the road to the old bridge; the hero stops on OrcTrigger, the bridge
-//      falls (stage 8) and the guide's dialog 12 opens: close it.
-//   8  walk east over the bridge into the orc band (OrcPawn), EnemyMessageAnimButton, win the
-//      battle as above: 9.
-//   9  walk back west to the guide (by the bridge), GuideAnimButton, read dialog 14, close: the
+//   7  walk east along the road to the old bridge; the hero stops on OrcTrigger at its first
+//      planks, the bridge falls (stage 8) and the guide's dialog 12 opens: close it. From now
+//      on its gap is closed (the broken bridge's collider); the way east is the southern ford.
+//   8  walk into the orc band (OrcPawn), out on this bank below the bridge's end,
+//      EnemyMessageAnimButton, win the battle as above: 9.
+//   9  walk back to the guide (by the bridge), GuideAnimButton, read dialog 14, close: the
 //      map reopens in the town at stage 10 and the world is open.
 // SkipTrainingBtn, shown in the guide's dialogs up to stage 8, ends the course at once.
 

@@ -16,6 +16,7 @@
 #include "dialogs/Training.h"
 #include "platform/Camera.h"
 #include "platform/Scene.h"
+#include "platform/TileLayer.h"
 #include "platform/ui/Widget.h"
 
 namespace {
@@ -308,6 +309,58 @@ TEST_F(NewGameTest, TheHeroWaitsForTheGreetingToBeClosed) {
     EXPECT_EQ(core::SaveStore::Instance().GetInt("Training"), 1);
     Walk(1.f);
     EXPECT_LT(HeroAt().x, start.x - 50) << "free to walk once she is done";
+}
+
+// The shipped map's old bridge: the hero crosses it whole, and once it has fallen (live, or as
+// the map is loaded with the bridge down) the gap stops him like the river does.
+TEST_F(NewGameTest, TheFallenBridgeStopsTheHeroAndFallsInTheClearedView) {
+    auto& s = core::SaveStore::Instance();
+    auto open = [&](int stage, float cellsWest) {
+        s.SetInt("Training", stage);
+        Open("Map");
+        Frame();
+        platform::Object* trigger = scene().Find("OrcTrigger");
+        ASSERT_NE(trigger, nullptr);
+        scene().Find("Hero")->SetPosition(trigger->position() - Vec2{32 * cellsWest, 0});
+        Frame();
+    };
+    auto walkEast = [&](float seconds) {
+        engine.input.SetGamepadStick({1, 0});
+        Advance(seconds);
+        engine.input.SetGamepadStick({});
+        Frame();
+    };
+    auto gapEast = [&] { return scene().Find("BridgeObjCloser")->position().x + 48; };
+
+    open(6, -1.f);  // whole, past its trigger (and short of the zone's gate beyond)
+    walkEast(1.2f);
+    EXPECT_GT(HeroAt().x, gapEast()) << "the whole bridge carries the hero";
+
+    for (int stage : {9, 10}) {
+        SCOPED_TRACE(stage);
+        open(stage, 0.f);
+        walkEast(2.f);
+        EXPECT_LT(HeroAt().x, gapEast() - 96) << "the fallen bridge, stored as down";
+    }
+
+    // The fall itself: the hero walks onto the trigger and stops; the bridge is clear of the fog.
+    open(7, 3.f);
+    walkEast(1.5f);
+    Advance(2.5f);
+    EXPECT_EQ(s.GetInt("Training"), 8);
+    const auto* fog = scene().Find("World/Fog")->GetComponent<platform::TileLayer>();
+    ASSERT_NE(fog, nullptr);
+    const platform::Object* bridge = scene().Find("BridgeObjCloser");
+    for (int dx : {-64, -32, 0, 32, 64}) {
+        const auto cell = fog->CellOf(bridge->position() + Vec2{static_cast<float>(dx), 0});
+        EXPECT_EQ(fog->GetTile(cell.col, cell.row), 0) << "fogged bridge cell " << dx / 32;
+    }
+    Advance(1.f);
+    auto* dm = scene().FindComponent<dialogs::DialogsManager>();
+    ASSERT_TRUE(dm && dm->IsOpen());
+    dm->closeDialog();
+    walkEast(2.f);
+    EXPECT_LT(HeroAt().x, gapEast() - 96) << "walked over the fallen bridge";
 }
 
 }  // namespace

@@ -37,7 +37,9 @@ protected:
         return p.value("zone", 0);
     }
     /// Steps on foot from the town point to every cell (-1: out of reach), four ways.
-    std::vector<int> WalkFromTown() const {
+    /// Steps from the town to every cell (-1: out of reach); with the bridge down its gap, the
+    /// fallen bridge's collider, is closed too.
+    std::vector<int> WalkFromTown(bool bridgeDown = false) const {
         const TiledObject* town = map().FindObjectNamed("TownDot");
         std::vector<int> d(static_cast<size_t>(map().width()) * map().height(), -1);
         if (!town) return d;
@@ -49,7 +51,7 @@ protected:
             q.pop_front();
             for (const Cell step : {Cell{1, 0}, Cell{-1, 0}, Cell{0, 1}, Cell{0, -1}}) {
                 const Cell n{p.col + step.col, p.row + step.row};
-                if (!map().InBounds(n.col, n.row) || map().Solid(n.col, n.row)) continue;
+                if (!map().InBounds(n.col, n.row) || map().Solid(n.col, n.row) || (bridgeDown && InGap(n))) continue;
                 int& dn = d[static_cast<size_t>(n.row) * map().width() + n.col];
                 if (dn >= 0) continue;
                 dn = d[static_cast<size_t>(p.row) * map().width() + p.col] + 1;
@@ -57,6 +59,14 @@ protected:
             }
         }
         return d;
+    }
+    bool InGap(Cell c) const {
+        const TiledObject* bridge = map().FindObjectNamed("BridgeObjCloser");
+        if (!bridge) return false;
+        // The collider is the prefab's box, centred on the picture.
+        const Vec2 centre = bridge->position;
+        const Vec2 at = map().CellCentre(c.col, c.row);
+        return std::abs(at.x - centre.x) < 48 && std::abs(at.y - centre.y) < 32;
     }
     int Steps(const std::vector<int>& walk, Vec2 at) const {
         const Cell c = map().CellOf(at);
@@ -84,24 +94,30 @@ TEST_F(WorldTest, BuildsIntoASceneWithItsPrefabs) {
     (void)root;
 }
 
-TEST_F(WorldTest, EveryZoneCanBeWalkedToFromTheTown) {
-    const std::vector<int> walk = WalkFromTown();
-    std::map<int, int> reached, cells;
-    for (int row = 0; row < map().height(); ++row)
-        for (int col = 0; col < map().width(); ++col) {
-            const int z = ZoneAt({col, row});
-            ++cells[z];
-            if (walk[static_cast<size_t>(row) * map().width() + col] >= 0) ++reached[z];
-        }
-    EXPECT_EQ(cells.count(0), 0u) << "cells without a zone";
-    for (int z = 1; z <= 6; ++z) {
-        SCOPED_TRACE("zone " + std::to_string(z));
-        // Most of a zone is open ground; ridges, water and trees take the rest.
-        EXPECT_GT(reached[z], cells[z] / 3);
-    }
+TEST_F(WorldTest, EveryZoneCanBeWalkedToFromTheTownWithTheBridgeWholeOrDown) {
     const TiledObject* town = map().FindObjectNamed("TownDot");
-    ASSERT_NE(town, nullptr);
+    const TiledObject* orcs = map().FindObjectNamed("OrcPawn");
+    ASSERT_TRUE(town && orcs);
     EXPECT_EQ(ZoneAt(map().CellOf(town->position)), 1);
+    for (bool down : {false, true}) {
+        SCOPED_TRACE(down ? "bridge down" : "bridge whole");
+        const std::vector<int> walk = WalkFromTown(down);
+        std::map<int, int> reached, cells;
+        for (int row = 0; row < map().height(); ++row)
+            for (int col = 0; col < map().width(); ++col) {
+                const int z = ZoneAt({col, row});
+                ++cells[z];
+                if (walk[static_cast<size_t>(row) * map().width() + col] >= 0) ++reached[z];
+            }
+        EXPECT_EQ(cells.count(0), 0u) << "cells without a zone";
+        for (int z = 1; z <= 6; ++z) {
+            SCOPED_TRACE("zone " + std::to_string(z));
+            // Most of a zone is open ground; ridges, water and trees take the rest.
+            EXPECT_GT(reached[z], cells[z] / 3);
+        }
+        // The course's orcs come out where the hero can still reach them.
+        EXPECT_GE(Steps(walk, orcs->position), 0);
+    }
 }
 
 TEST_F(WorldTest, TheTownsPlacesAndPeopleAreThereOnceWithTheirTagAndRadius) {
