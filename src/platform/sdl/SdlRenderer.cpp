@@ -5,6 +5,7 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <map>
 #include <unordered_map>
@@ -845,7 +846,10 @@ struct SdlRenderer::Impl {
                     ct.stamp = stamp;
                     UpdateChunk(ct, tl.ComposeChunk(cx, cy), w, h);
                 }
-                if (ct.tex.texture) DrawBlocks(ct.tex, d, alpha);
+                // Drawn up to where the next chunk begins: a see-through pixel drawn by two
+                // chunks would show as a dark seam in the fog's soft rims.
+                const int exactW = static_cast<int>(std::lround(p1.x)) - d.x, exactH = static_cast<int>(std::lround(p1.y)) - d.y;
+                if (ct.tex.texture) DrawBlocks(ct.tex, d, alpha, exactW, exactH);
             }
     }
 
@@ -897,11 +901,14 @@ struct SdlRenderer::Impl {
 
     /// Copies a texture block row by block row: clear runs skipped, covered runs copied
     /// without blending, the rest blended.
-    void DrawBlocks(const Tex& ct, const SDL_Rect& d, uint8_t alpha) {
+    /// Copies `ct` to `d` block by block; `limitW`/`limitH` cut it short on the right and bottom.
+    void DrawBlocks(const Tex& ct, const SDL_Rect& d, uint8_t alpha, int limitW = INT_MAX, int limitH = INT_MAX) {
         SDL_Texture* t = ct.texture;
         SDL_SetTextureColorMod(t, 255, 255, 255);
         SDL_SetTextureAlphaMod(t, alpha);
         auto copy = [&](int x0, int y0, int x1, int y1, Coverage c) {
+            x1 = std::min(x1, limitW), y1 = std::min(y1, limitH);
+            if (x1 <= x0 || y1 <= y0) return;
             SDL_SetTextureBlendMode(t, c == kCovered && alpha == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
             const SDL_Rect src{x0, y0, x1 - x0, y1 - y0}, dst{d.x + x0, d.y + y0, x1 - x0, y1 - y0};
             if (Shows(dst)) SDL_RenderCopy(r, t, &src, &dst);
