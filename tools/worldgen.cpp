@@ -620,11 +620,14 @@ int main(int argc, char** argv) {
             w.AddTileObject("Zone" + std::to_string(z), "Band" + std::to_string(z) + "_" + std::to_string(k + 1), "map_band", "camp", p->c, p->r);
             bands.push_back({*p, z, w.objects.size() - 1});
         }
-    // Levels by the walk from the town: the farther, the stronger.
+    // Levels by the walk from the town: the farther, the stronger. A band of level L has L
+    // pawns a slot, as many as a hero of level L may lead, so the bands by the town are of
+    // level 1 and 2: a new hero, who leads one pawn a slot, can beat them and grow.
     for (const auto& b : bands) {
         const int steps = dist[Idx(b.at.c, b.at.r)];
-        const int low = std::clamp(1 + steps / 16, 1, 30);
-        w.objects[b.object].Prop("EnemyOnMap.RangeLvl", "[" + std::to_string(low) + ", " + std::to_string(low + 2) + "]");
+        const int low = std::clamp(steps / 16, 1, 30);
+        const int high = low + (low < 3 ? 1 : 2);
+        w.objects[b.object].Prop("EnemyOnMap.RangeLvl", "[" + std::to_string(low) + ", " + std::to_string(high) + "]");
     }
     {
         // The course's orc, shown only when the bridge breaks.
