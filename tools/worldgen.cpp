@@ -33,6 +33,7 @@ namespace {
 
 constexpr int W = 128, H = 192, T = 32;
 constexpr int kZoneSide = 64;
+constexpr int kPassDepth = 5;  ///< a pass reaches this many cells either side of its ridge's middle
 
 // ------------------------------------------------------------------ tile sets
 
@@ -331,7 +332,7 @@ int main(int argc, char** argv) {
     // The passes: three cells wide, a road through, a gate on each side.
     std::vector<std::pair<Cell, Cell>> passEnds;  // (end in `from`, end in `to`)
     for (const auto& p : passes) {
-        const int depth = 5;
+        const int depth = kPassDepth;
         Cell a, b;  // road cells at either end
         if (p.vertical) {
             const bool east = ZoneOf(p.line + 2, p.at) == p.to;
@@ -658,6 +659,16 @@ int main(int argc, char** argv) {
     // ---- the old bridge's fall, laid last so that it moves nothing the seed placed before it:
     // the ford, where the south road crosses the river and comes back up its far bank to the
     // pass road (the way east once the bridge has fallen); what stood on its cells makes way.
+    // Lays a cell's water, rock and road tiles again from the terrain, for the changes made
+    // once the tile layers are laid.
+    auto retile = [&](int c, int r) {
+        const int z = ZoneOf(c, r);
+        w.water[Idx(c, r)] = w.CornerTile(Terrain::Water, c, r, kZones[z].water);
+        w.rocks[Idx(c, r)] = w.CornerTile(Terrain::Rock, c, r, kZones[z].rock);
+        const uint32_t road = w.CornerTile(Terrain::Road, c, r, kZones[z].road);
+        const uint32_t plaza = w.CornerTile(Terrain::Plaza, c, r, "cobble");
+        w.roads[Idx(c, r)] = plaza ? plaza : road;
+    };
     {
         // The bridge's trigger on its first planks: the hero stops close enough for the whole
         // bridge to be clear of the fog while it falls.
@@ -670,16 +681,52 @@ int main(int argc, char** argv) {
         for (int r = 162; r <= 188; ++r)
             for (int c = 42; c <= 61; ++c) {
                 if (!In(c, r)) continue;
-                const int z = ZoneOf(c, r);
-                w.water[Idx(c, r)] = w.CornerTile(Terrain::Water, c, r, kZones[z].water);
-                const uint32_t road = w.CornerTile(Terrain::Road, c, r, kZones[z].road);
-                const uint32_t plaza = w.CornerTile(Terrain::Plaza, c, r, "cobble");
-                w.roads[Idx(c, r)] = plaza ? plaza : road;
+                retile(c, r);
                 if (w.At(c, r) != Terrain::Road) continue;
                 w.decor[Idx(c, r)] = 0;
                 if (w.trees[Idx(c, r)]) w.trees[Idx(c, r)] = 0, w.canopy[Idx(c, r - 1)] = 0;
                 if (In(c, r + 1) && w.trees[Idx(c, r + 1)]) w.trees[Idx(c, r + 1)] = 0, w.canopy[Idx(c, r)] = 0;
             }
+    }
+
+    // ---- the zone borders sealed, laid last too: the hero changes zone only through a gate,
+    // for a zone's things are shown only while he is in it. Each pass is walled on both sides
+    // from gate to gate (two cells thick, so that the wall's ends are solid rock too), and
+    // every cell along a border outside the passes is rock, whatever a road, a ford or a pond
+    // made of it.
+    {
+        std::vector<uint8_t> corridor(W * H, 0), wall(W * H, 0);
+        for (const auto& p : passes)
+            for (int along = p.line - kPassDepth; along < p.line + kPassDepth; ++along)
+                for (int across = p.at - 2; across < p.at + 5; ++across) {
+                    const int c = p.vertical ? along : across, r = p.vertical ? across : along;
+                    const bool inside = across >= p.at && across < p.at + 3;
+                    const bool betweenGates = along > p.line - kPassDepth && along < p.line + kPassDepth - 1;
+                    if (!In(c, r)) continue;
+                    if (inside) corridor[Idx(c, r)] = 1;
+                    else if (betweenGates) wall[Idx(c, r)] = 1;
+                }
+        for (int r = 0; r < H; ++r)
+            for (int c = 0; c < W; ++c) {
+                const bool border = (c == kZoneSide - 1 || c == kZoneSide) || (r % kZoneSide == kZoneSide - 1 && r < H - 1) ||
+                                    (r % kZoneSide == 0 && r > 0);
+                if (border && !corridor[Idx(c, r)]) wall[Idx(c, r)] = 1;
+            }
+        std::vector<Cell> sealed;
+        for (int r = 0; r < H; ++r)
+            for (int c = 0; c < W; ++c)
+                if (wall[Idx(c, r)] && w.At(c, r) != Terrain::Rock) {
+                    w.Set(c, r, Terrain::Rock);
+                    sealed.push_back({c, r});
+                    // Nothing walkable stays on the new rock.
+                    w.decor[Idx(c, r)] = 0;
+                    if (w.trees[Idx(c, r)]) w.trees[Idx(c, r)] = 0, w.canopy[Idx(c, r - 1)] = 0;
+                }
+        for (const Cell s : sealed)
+            for (int r = s.r - 1; r <= s.r + 1; ++r)
+                for (int c = s.c - 1; c <= s.c + 1; ++c)
+                    if (In(c, r)) retile(c, r);
+        std::printf("worldgen: %zu cells sealed along the zone borders\n", sealed.size());
     }
 
     // ---- the map file

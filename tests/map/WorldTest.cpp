@@ -3,7 +3,10 @@
 // stand where the hero can reach them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <deque>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -41,9 +44,12 @@ protected:
     /// fallen bridge's collider, is closed too.
     std::vector<int> WalkFromTown(bool bridgeDown = false) const {
         const TiledObject* town = map().FindObjectNamed("TownDot");
+        if (!town) return std::vector<int>(static_cast<size_t>(map().width()) * map().height(), -1);
+        return Walk(map().CellOf(town->position), bridgeDown);
+    }
+    /// Steps from a cell to every cell, never stepping on a cell `keepOff` names.
+    std::vector<int> Walk(Cell start, bool bridgeDown, const std::function<bool(Cell)>& keepOff = nullptr) const {
         std::vector<int> d(static_cast<size_t>(map().width()) * map().height(), -1);
-        if (!town) return d;
-        const Cell start = map().CellOf(town->position);
         std::deque<Cell> q{start};
         d[static_cast<size_t>(start.row) * map().width() + start.col] = 0;
         while (!q.empty()) {
@@ -51,7 +57,7 @@ protected:
             q.pop_front();
             for (const Cell step : {Cell{1, 0}, Cell{-1, 0}, Cell{0, 1}, Cell{0, -1}}) {
                 const Cell n{p.col + step.col, p.row + step.row};
-                if (!map().InBounds(n.col, n.row) || map().Solid(n.col, n.row) || (bridgeDown && InGap(n))) continue;
+                if (!map().InBounds(n.col, n.row) || map().Solid(n.col, n.row) || (bridgeDown && InGap(n)) || (keepOff && keepOff(n))) continue;
                 int& dn = d[static_cast<size_t>(n.row) * map().width() + n.col];
                 if (dn >= 0) continue;
                 dn = d[static_cast<size_t>(p.row) * map().width() + p.col] + 1;
@@ -233,6 +239,49 @@ TEST_F(WorldTest, EveryGateLeadsToWalkableGroundOfItsZoneClearOfGates) {
     for (int z = 1; z < 6; ++z) {
         EXPECT_TRUE(links.count({z, z + 1})) << z << " -> " << z + 1;
         EXPECT_TRUE(links.count({z + 1, z})) << z + 1 << " -> " << z;
+    }
+}
+
+TEST_F(WorldTest, TheHeroLeavesAZoneOnlyThroughItsGates) {
+    // A zone's objects are shown only while the hero's zone is that zone, and only a gate
+    // changes it: a way on foot past the ridge would bring the hero into a zone still hidden.
+    // From the town and from every gate's arrival, walking on but never stepping into a gate,
+    // the hero meets no ground of another zone. (The stretch of pass between a pair of gates
+    // crosses the zone line; the gates close it at either end.)
+    const auto gates = map().ObjectsOfType("map_gate");
+    auto inGate = [&](Cell c) {
+        const Vec2 at = map().CellCentre(c.col, c.row);
+        return std::any_of(gates.begin(), gates.end(), [&](const TiledObject* g) {
+            return std::fabs(at.x - g->position.x) < g->size.x / 2 && std::fabs(at.y - g->position.y) < g->size.y / 2;
+        });
+    };
+    std::vector<std::pair<std::string, Cell>> starts;
+    for (const TiledObject* o : map().Objects())
+        if (o->name == "TownDot" || o->name.rfind("Arrive", 0) == 0) starts.push_back({o->name, map().CellOf(o->position)});
+    ASSERT_EQ(starts.size(), 11u);  // the town and ten arrivals
+    const int w = map().width();
+    for (bool down : {false, true}) {
+        SCOPED_TRACE(down ? "bridge down" : "bridge whole");
+        for (const auto& [name, start] : starts) {
+            SCOPED_TRACE(name);
+            const int zone = ZoneAt(start);
+            const std::vector<int> walk = Walk(start, down, inGate);
+            auto reached = [&](Cell c) { return map().InBounds(c.col, c.row) && walk[static_cast<size_t>(c.row) * w + c.col] >= 0; };
+            int strays = 0, shown = 0;
+            for (int row = 0; row < map().height(); ++row)
+                for (int col = 0; col < w; ++col) {
+                    if (!reached({col, row}) || ZoneAt({col, row}) == zone) continue;
+                    ++strays;
+                    // Where he crosses: a reached cell of another zone next to one of his own.
+                    for (const Cell step : {Cell{1, 0}, Cell{-1, 0}, Cell{0, 1}, Cell{0, -1}}) {
+                        const Cell from{col - step.col, row - step.row};
+                        if (reached(from) && ZoneAt(from) == zone && ++shown <= 3)
+                            ADD_FAILURE() << "from cell " << from.col << ", " << from.row << " of zone " << zone << " the hero walks into cell "
+                                          << col << ", " << row << " of zone " << ZoneAt({col, row});
+                    }
+                }
+            EXPECT_EQ(strays, 0) << "cells of other zones the hero reaches on foot";
+        }
     }
 }
 
