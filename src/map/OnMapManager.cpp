@@ -26,6 +26,7 @@
 #include "platform/CloudSave.h"
 #include "platform/Config.h"
 #include "platform/Engine.h"
+#include "platform/Handle.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
 #include "platform/Scene.h"
@@ -67,10 +68,28 @@ float ReadNumber(std::string piece) {
 
 }  // namespace
 
-OnMapManager* OnMapManager::Current() {
+namespace {
+
+/// The component of this type in the open scene, kept between calls: bands, chests and labels
+/// ask for the map manager and the clock many times a frame, and a walk of the whole scene each
+/// time is what a frame would spend its time on. The handle reads as empty once its object is
+/// destroyed or its scene closed, and then the scene is searched again.
+template <class T>
+T* KeptInOpenScene(platform::Handle<T>& kept) {
     if (!Engine::Exists()) return nullptr;
     platform::Scene* s = Engine::Get().scene();
-    return s ? s->FindComponent<OnMapManager>() : nullptr;
+    if (!s) return nullptr;
+    if (T* t = kept.get(); t && &t->scene() == s) return t;
+    T* found = s->FindComponent<T>();
+    kept = found;
+    return found;
+}
+
+}  // namespace
+
+OnMapManager* OnMapManager::Current() {
+    static platform::Handle<OnMapManager> kept;
+    return KeptInOpenScene(kept);
 }
 
 // ---------------------------------------------------------------- set-up
@@ -205,7 +224,8 @@ bool OnMapManager::Step(const std::string& binding) {
 }
 
 double OnMapManager::CurTime() const {
-    auto* clock = core::GameTimer::Current();
+    static platform::Handle<core::GameTimer> kept;
+    auto* clock = KeptInOpenScene(kept);
     return clock ? clock->CurTime : 0.0;
 }
 
@@ -612,6 +632,15 @@ void OnMapManager::ShowToggles() { core::PauseToggles::ShowTogglesIn(scene()); }
 
 void OnMapManager::HideQuestChestEnemyPrompts() {
     for (const char* p : {"QuestsMessageAnim", "ChestMessageAnim", "EnemyMessageAnim"}) Show(W(p), false);
+    // No prompt stands over an open window: the hero's controller brings the one of the place he
+    // stands at back when the window closes.
+    for (int i = 0; i < kPlaceCount; ++i)
+        if (PromptYieldsToWindows(i)) Show(W(MapPlaces()[static_cast<size_t>(i)].prompt), false);
+}
+
+bool OnMapManager::WindowOpen() const {
+    const Widget* panel = W("CloseTown");
+    return panel && panel->shown;
 }
 
 bool OnMapManager::OpenWindow(const std::string& opener) {

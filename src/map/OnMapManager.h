@@ -87,6 +87,8 @@ public:
     bool OpenWindow(const std::string& opener);
     /// Hides every registered window and the shared close panel, and frees the hero.
     void CloseTown();
+    /// True while a town window (and so the shared close panel) is open.
+    bool WindowOpen() const;
     void ShowQuestsWindow() { OpenWindow("ShowQuestsWindow"); }
     void ShowForgeWindow() { OpenWindow("ShowForgeWindow"); }
     void ShowBarracksWindow() { OpenWindow("ShowBarracksWindow"); }

@@ -49,6 +49,12 @@ bool HidesNpc1(int place) {
     }
 }
 
+}  // namespace
+
+bool PromptYieldsToWindows(int place) { return place != kGuide && place != kTrainer && place != kBeginners; }
+
+namespace {
+
 /// The first component of type T on an object or one of its parents.
 template <class T>
 T* UpFrom(platform::Object& o) {
@@ -349,7 +355,11 @@ void PlayerControllerMap::Proximity() {
             if (i == kEnemy)
                 if (auto* m = Map()) m->TargetEnemyNum = -1;
         } else {
-            ShowPrompt(i);
+            // An open window covers the place's prompt; it comes back once the window closes.
+            if (auto* m = Map(); m && m->WindowOpen() && PromptYieldsToWindows(i))
+                HidePrompt(i);
+            else
+                ShowPrompt(i);
             const bool keep = true;
             ClearFlags();
             flags_[static_cast<size_t>(i)] = keep;

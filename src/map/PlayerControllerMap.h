@@ -32,6 +32,8 @@ enum Place : int {
     kSeller, kBuyer, kNpc1, kNpc2, kNpc3, kNpc4, kNpc5, kPlaceCount
 };
 const std::array<MapPlace, kPlaceCount>& MapPlaces();
+/// Whether a place's prompt goes while a town window is open (the course people's stay).
+bool PromptYieldsToWindows(int place);
 /// The place of a contact tag, or -1.
 int PlaceOfTag(const std::string& tag);
 

@@ -265,12 +265,14 @@ TEST_F(MapControllerTest, WindowOpenersStopTheHeroAndCloseTownLetsHimGo) {
     Find("ChestMessageAnim")->shown = true;
     Find("EnemyMessageAnim")->shown = true;
     Find("GuideAnim")->shown = true;
+    Find("ForgeAnim")->shown = true;
     ASSERT_TRUE(scene().CallOperation("OnMapManager.ShowBarracksWindow"));
     EXPECT_TRUE(Shown("BarracksWindow"));
     EXPECT_TRUE(Shown("CloseTown"));
     EXPECT_FALSE(Shown("ChestMessageAnim"));
     EXPECT_FALSE(Shown("EnemyMessageAnim"));
-    EXPECT_TRUE(Shown("GuideAnim")) << "only the quest, chest and enemy prompts go";
+    EXPECT_FALSE(Shown("ForgeAnim")) << "no building's prompt stands over the window";
+    EXPECT_TRUE(Shown("GuideAnim")) << "the course people's prompts stay";
     EXPECT_TRUE(Hero().Stoped);
     EXPECT_EQ(FakeTown::calls, (std::vector<std::string>{"Before", "After(shown)"}));
     Tap("CloseButton");

@@ -1312,8 +1312,23 @@ struct SdlRenderer::Impl {
         float cy = fr.y + fr.h / 2;
         float hx = x0 + (x1 - x0) * t;
         float dim = w.interactable ? 1.f : 0.55f;
+        // A slider nobody can drag is a bar that fills: the whole height, no handle.
+        const bool bar = !w.interactable;
+        if (bar) {
+            track = std::min(fr.h, 14 * k);
+            hx = fr.x + fr.w * t;
+            dim = 1.f;
+        }
         FRect tr{fr.x, cy - track / 2, fr.w, track};
         RoundRect(tr, track / 2, faded(WithAlpha({0, 0, 0, 255}, 0.35f)));
+        if (bar) {
+            if (t > 0) {
+                PushClip({fr.x, fr.y, hx - fr.x, fr.h});
+                RoundRect(tr, track / 2, faded(w.color));
+                PopClip();
+            }
+            return;
+        }
         PushClip({fr.x, fr.y, hx - fr.x, fr.h});
         RoundRect(tr, track / 2, faded(WithAlpha(w.color, Alpha(w.color) * dim)));
         PopClip();
