@@ -697,7 +697,7 @@ struct SaveStore::Writer {
                const std::string& backupPath, const std::string& dir, platform::FileCalls* files,
                bool flush) {
         {
-            std::lock_guard lock(mutex);
+            std::unique_lock lock(mutex);
             if (waiting) ++merged;
             std::swap(next.text, text);
             next.number = number;
@@ -708,6 +708,7 @@ struct SaveStore::Writer {
             next.flush = flush;
             waiting = true;
             ++saves;
+            if (here) return WriteWaiting(lock);
         }
         if (!thread.joinable()) thread = std::thread([this] { Run(); });
         wake.notify_one();
@@ -717,12 +718,16 @@ struct SaveStore::Writer {
     /// under way (what comes of it is the answer). Returns whether it was handed over.
     bool Retry(uint64_t number) {
         {
-            std::lock_guard lock(mutex);
+            std::unique_lock lock(mutex);
             if (waiting || writing || current.number == 0) return false;
             next = current;
             next.number = number;
             waiting = true;
             ++saves;
+            if (here) {
+                WriteWaiting(lock);
+                return true;
+            }
         }
         wake.notify_one();
         return true;
@@ -755,18 +760,24 @@ struct SaveStore::Writer {
         for (;;) {
             wake.wait(lock, [this] { return waiting || stop; });
             if (!waiting) return;  // stopping, and every save is written
-            std::swap(current, next);
-            waiting = false;
-            writing = true;
-            lock.unlock();
-            Done d{current.number, Write(current)};
-            lock.lock();
-            writing = false;
-            ++writes;
-            if (!d.result.ok) ++failed;
-            done.push_back(std::move(d));
-            idle.notify_all();
+            WriteWaiting(lock);
         }
+    }
+
+    /// Writes the save waiting; `lock` holds the mutex before and after, not during the write.
+    template <class Lock>
+    void WriteWaiting(Lock& lock) {
+        std::swap(current, next);
+        waiting = false;
+        writing = true;
+        lock.unlock();
+        Done d{current.number, Write(current)};
+        lock.lock();
+        writing = false;
+        ++writes;
+        if (!d.result.ok) ++failed;
+        done.push_back(std::move(d));
+        idle.notify_all();
     }
 
     platform::SafeWriteResult Write(const Job& job) {
@@ -806,6 +817,7 @@ struct SaveStore::Writer {
     std::condition_variable idle;  ///< a write is done
     Job next, current;
     bool waiting = false, writing = false, stop = false;
+    bool here = false;  ///< saves are written on the thread that asks for them (main thread only)
     std::vector<Done> done;
     std::vector<Done> taken;  ///< the main thread's: what TakeDone gave it last
     uint64_t saves = 0, writes = 0, failed = 0, merged = 0;
@@ -1170,6 +1182,7 @@ void SaveStore::QueueLocalCopy() {
         return;
     }
     if (!writer_) writer_ = std::make_unique<Writer>();
+    writer_->here = writeHere_;
     writer_->Queue(saveText_, ++savesAsked_, mainPath_, backupPath_, saveDir_, files_, flush_);
 }
 
@@ -1235,6 +1248,12 @@ void SaveStore::Save() {
         changedSinceSave_ = false;
         QueueLocalCopy();
     }
+}
+
+void SaveStore::SetWriteOnCallerThread(bool here) {
+    WaitForWrites();
+    writeHere_ = here;
+    if (writer_) writer_->here = here;
 }
 
 void SaveStore::WaitForWrites() {

@@ -147,6 +147,10 @@ public:
     /// put faults in them. The calls must outlive the store's use of them and be safe to make
     /// from the writer thread; a change waits for the saves already asked for.
     void SetFileCalls(platform::FileCalls* files);
+    /// On: Save() writes the local copy itself before it returns, with no writer thread (tests
+    /// and fuzzers, which check every save at once and would only wait for the thread). What came
+    /// of the write is taken in as usual. Waits for the saves already asked for.
+    void SetWriteOnCallerThread(bool here);
     /// Off skips the fsyncs of Save() (benchmarks only; a power loss may then lose the save).
     void SetFlushToDisk(bool flush) { flush_ = flush; }
 
@@ -221,6 +225,7 @@ private:
     uint64_t savesAsked_ = 0;  ///< saves handed to the writer
     bool readOnly_ = false;
     bool flush_ = true;
+    bool writeHere_ = false;
     bool lastSaveOk_ = true;
     bool changedSinceSave_ = true;
     bool changedSinceUpload_ = true;

@@ -597,44 +597,47 @@ TEST(SaveStoreFaults, ASaveThatFailsAnywhereIsReportedAsFailedAndLosesNothing) {
         {"a close that fails", "close", EIO, false, "the disk reported an error"},
         {"a file system without hard links", "link", EPERM, true, ""},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        TempFolder dir;
-        faults::FaultyFiles files;
-        Device d;
-        d.store.SetFileCalls(&files);
-        d.store.Open(dir.str());
-        d.store.SetInt("Coins", 1);
-        SaveAndWait(d.store);
-        d.store.SetInt("Coins", 2);
-        SaveAndWait(d.store);  // the save of 1 is the backup now
-        ASSERT_TRUE(d.store.LastSaveSucceeded());
-        ASSERT_EQ(d.store.SaveProblem(), "");
+    // The same with the writes made on the thread that saves (the fuzzers and tests).
+    for (const bool here : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (here ? ", written on the saving thread" : ""));
+            TempFolder dir;
+            faults::FaultyFiles files;
+            Device d;
+            d.store.SetFileCalls(&files);
+            d.store.SetWriteOnCallerThread(here);
+            d.store.Open(dir.str());
+            d.store.SetInt("Coins", 1);
+            SaveAndWait(d.store);
+            d.store.SetInt("Coins", 2);
+            SaveAndWait(d.store);  // the save of 1 is the backup now
+            ASSERT_TRUE(d.store.LastSaveSucceeded());
+            ASSERT_EQ(d.store.SaveProblem(), "");
 
-        files.call = c.call;
-        files.code = c.code;
-        d.store.SetInt("Coins", 3);
-        SaveAndWait(d.store);
-        EXPECT_EQ(d.store.LastSaveSucceeded(), c.saves);
-        EXPECT_EQ(faults::CoinsOnDisk(dir.path), c.saves ? 3 : 2);
-        EXPECT_FALSE(fs::exists(dir.path / "save.json.tmp"));
-        EXPECT_TRUE(fs::exists(dir.path / "save.json.bak")) << "the backup is kept";
-        if (c.saves) continue;
-        EXPECT_NE(d.store.SaveProblem().find(c.cause), std::string::npos) << d.store.SaveProblem();
-        EXPECT_NE(d.store.SaveProblem().find(dir.str()), std::string::npos) << "where";
-        EXPECT_NE(d.store.SaveProblem().find("keeps trying"), std::string::npos);
-        // Still failing: tried again, still reported.
-        d.store.RetryFailedSave();
-        d.store.WaitForWrites();
-        EXPECT_FALSE(d.store.LastSaveSucceeded());
+            files.call = c.call;
+            files.code = c.code;
+            d.store.SetInt("Coins", 3);
+            SaveAndWait(d.store);
+            EXPECT_EQ(d.store.LastSaveSucceeded(), c.saves);
+            EXPECT_EQ(faults::CoinsOnDisk(dir.path), c.saves ? 3 : 2);
+            EXPECT_FALSE(fs::exists(dir.path / "save.json.tmp"));
+            EXPECT_TRUE(fs::exists(dir.path / "save.json.bak")) << "the backup is kept";
+            if (c.saves) continue;
+            EXPECT_NE(d.store.SaveProblem().find(c.cause), std::string::npos) << d.store.SaveProblem();
+            EXPECT_NE(d.store.SaveProblem().find(dir.str()), std::string::npos) << "where";
+            EXPECT_NE(d.store.SaveProblem().find("keeps trying"), std::string::npos);
+            // Still failing: tried again, still reported.
+            d.store.RetryFailedSave();
+            d.store.WaitForWrites();
+            EXPECT_FALSE(d.store.LastSaveSucceeded());
 
-        files.call.clear();  // space freed, the folder made writable again
-        d.store.RetryFailedSave();
-        d.store.WaitForWrites();
-        EXPECT_TRUE(d.store.LastSaveSucceeded());
-        EXPECT_EQ(d.store.SaveProblem(), "");
-        EXPECT_EQ(faults::CoinsOnDisk(dir.path), 3);
-    }
+            files.call.clear();  // space freed, the folder made writable again
+            d.store.RetryFailedSave();
+            d.store.WaitForWrites();
+            EXPECT_TRUE(d.store.LastSaveSucceeded());
+            EXPECT_EQ(d.store.SaveProblem(), "");
+            EXPECT_EQ(faults::CoinsOnDisk(dir.path), 3);
+        }
 }
 
 TEST(SaveStoreFaults, TheRetryWritesTheSaveThatFailedAndTheNextSaveTheRest) {

@@ -31,8 +31,8 @@ void RemoveStandIns() {
 struct Folders {
     platform::MemoryFiles files;
     platform::CloudSave cloud;  // never signed in: nothing is uploaded
-    // Two stores for every input (Open starts each afresh), so that no input waits for a
-    // writer thread to start or to end.
+    // Two stores for every input (Open starts each afresh); both write their saves on this
+    // thread, so that no input waits for a writer thread.
     core::SaveStore store{cloud};
     core::SaveStore again{cloud};
     std::array<fs::path, 3> byMode;
@@ -42,6 +42,8 @@ struct Folders {
         cloud.SetFileCalls(&files);
         store.SetFileCalls(&files);
         again.SetFileCalls(&files);
+        store.SetWriteOnCallerThread(true);
+        again.SetWriteOnCallerThread(true);
         const fs::path root = StandInRoot();
         const auto make = [&](const char* name, bool main, bool backup) {
             const fs::path dir = root / name;
@@ -105,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int broken = BrokenCount(f.files, dir);
     store.SetInt("Coins", store.GetInt("Coins") + 1);
     store.Save();
-    store.WaitForWrites();  // the save's writer thread is done with it
+    store.WaitForWrites();  // written already: nothing to wait for
     fuzz::Require(store.LastSaveSucceeded(), "a save into a usable folder succeeds");
     fuzz::Require(f.files.Get(main).has_value(), "a save leaves the save file");
     fuzz::Require(BrokenCount(f.files, dir) == broken, "a save we wrote is never set aside");
