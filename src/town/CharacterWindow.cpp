@@ -4,7 +4,6 @@
 #include "platform/Scene.h"
 #include "platform/ui/Binding.h"
 #include "platform/ui/Widget.h"
-#include "town/TabStrip.h"
 
 namespace town {
 
@@ -13,18 +12,12 @@ RPG_REGISTER_COMPONENT(CharacterWindow)
 namespace ui = platform::ui;
 
 void CharacterWindow::ReadConfig(const platform::Config& c) {
-    TabColor = ReadTabColors(c);
+    ReadTabs(c);
 }
 
 const ui::WidgetTable* CharacterWindow::widgetTable() const {
     using M = CharacterWindow;
-    static const auto table = ui::WidgetTable::Of<M>({
-        {"TabButton", &M::TabButton},
-        {"TabLabel", &M::TabLabel},
-        {"TabIcon", &M::TabIcon},
-        {"TabBack", &M::TabBack},
-        {"TabWindow", &M::TabWindow},
-    });
+    static const auto table = TabbedWidgetTable<M>();
     return &table;
 }
 
@@ -36,19 +29,10 @@ void CharacterWindow::Awake() {
     }
 }
 
-void CharacterWindow::ButtonsHide() {
-    for (size_t k = 0; k < static_cast<size_t>(kTabs); ++k) SetTabChosen({TabButton[k], TabLabel[k], TabIcon[k], TabBack[k], TabWindow[k]}, false, TabColor);
-}
+void CharacterWindow::ButtonsHide() { RestTabs(); }
 
 void CharacterWindow::changeMenu(int tab) {
-    if (tab < 0 || tab >= kTabs) return;
-    if (tab == 1) {
-        static const std::string kForge = "TownForge.WhatIsAvailable";
-        if (scene().FindOperation(kForge)) scene().CallOperation(kForge);
-    }
-    MenuActive = tab;
-    const auto k = static_cast<size_t>(tab);
-    SetTabChosen({TabButton[k], TabLabel[k], TabIcon[k], TabBack[k], TabWindow[k]}, true, TabColor);
+    if (ChooseTab(scene(), tab)) MenuActive = tab;
 }
 
 void CharacterWindow::SelectTab(int tab) {

@@ -9,7 +9,6 @@
 #include "platform/Scene.h"
 #include "platform/ui/Binding.h"
 #include "platform/ui/Widget.h"
-#include "town/TabStrip.h"
 
 namespace town {
 
@@ -18,7 +17,7 @@ RPG_REGISTER_COMPONENT(TownSc)
 namespace ui = platform::ui;
 
 void TownSc::ReadConfig(const platform::Config& c) {
-    TabColor = ReadTabColors(c);
+    ReadTabs(c);
     c.Read("Places", Places);
     c.Read("Timers", Timers);
     c.Read("TownZone", TownZone);
@@ -27,17 +26,10 @@ void TownSc::ReadConfig(const platform::Config& c) {
 
 const ui::WidgetTable* TownSc::widgetTable() const {
     using M = TownSc;
-    static const auto table = ui::WidgetTable::Of<M>({
-        {"TabButton", &M::TabButton},
-        {"TabLabel", &M::TabLabel},
-        {"TabIcon", &M::TabIcon},
-        {"TabBack", &M::TabBack},
-        {"TabWindow", &M::TabWindow},
-        {"MenuWindow", &M::MenuWindow},
-        {"GoButton", &M::GoButton, ui::kOptional},
-        {"AwayNote", &M::AwayNote, ui::kOptional},
-        {"MenuButton", &M::MenuButton, ui::kOptional},
-    });
+    using F = ui::WidgetField<M>;
+    static const auto table = TabbedWidgetTable<M>(F{"MenuWindow", &M::MenuWindow}, F{"GoButton", &M::GoButton, ui::kOptional},
+                                                   F{"AwayNote", &M::AwayNote, ui::kOptional},
+                                                   F{"MenuButton", &M::MenuButton, ui::kOptional});
     return &table;
 }
 
@@ -54,8 +46,6 @@ void TownSc::Awake() {
         RegisterOperation("Go" + std::to_string(k), [this, k] { Go(static_cast<int>(k)); });
 }
 
-TabParts TownSc::Tab(size_t k) const { return {TabButton[k], TabLabel[k], TabIcon[k], TabBack[k], TabWindow[k]}; }
-
 void TownSc::Start() {
     // The course shows the hero's buttons one by one; the town menu waits until it is over.
     ui::Show(MenuButton, core::SaveStore::Instance().GetInt("Training") >= CourseOver);
@@ -71,17 +61,10 @@ void TownSc::Update() {
     }
 }
 
-void TownSc::ButtonsHide() {
-    for (size_t k = 0; k < static_cast<size_t>(kTabs); ++k) SetTabChosen(Tab(k), false, TabColor);
-}
+void TownSc::ButtonsHide() { RestTabs(); }
 
 void TownSc::changeMenu(int tab) {
-    if (tab < 0 || tab >= kTabs) return;
-    if (tab == 1) {
-        static const std::string kForge = "TownForge.WhatIsAvailable";
-        if (scene().FindOperation(kForge)) scene().CallOperation(kForge);
-    }
-    SetTabChosen(Tab(static_cast<size_t>(tab)), true, TabColor);
+    if (!ChooseTab(scene(), tab)) return;
     // Away from town, a page with a way to its place says why the way is shut.
     bool leads = false;
     for (const Widget* go : GoButton)

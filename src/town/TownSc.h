@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/Color.h"
 #include "platform/Object.h"
 #include "town/TabStrip.h"
 
@@ -17,25 +16,21 @@ namespace town {
 /// The town menu: six tabs, one page each (the barracks, the forge, the market, the rare goods,
 /// the quests and the item atlas). The chosen tab stands taller, shows its label and its icon,
 /// takes the bright colour and shows its page; the forge's tab first looks again at which
-/// recipes can be made. A page's buttons take the player to the place's own window. The menu
-/// keeps no record of the tab that was up: it opens on the tab it is asked for.
+/// recipes can be made (its entry of "TabOpens"). A page's buttons take the player to the place's
+/// own window. The menu keeps no record of the tab that was up: it opens on the tab it is asked for.
 ///
-/// Scene file: {"type": "TownSc", "TabColor": ["#6B5A45", "#C9A94E"], "Places": ["Op", ...],
-/// "Timers": {"TextWidget": "StoreKey", ...}, "widgets": {"TabButton": [...6], "TabLabel": [...],
-/// "TabIcon": [...], "TabBack": [...], "TabWindow": [...]}}. `Places` are the openers the pages'
+/// Scene file: {"type": "TownSc", the tab strip's keys and widgets (town/TabStrip.h), "Places":
+/// ["Op", ...], "Timers": {"TextWidget": "StoreKey", ...}}. `Places` are the openers the pages'
 /// Go buttons call (Go0, Go1, ...), live only in the town's zone (`TownZone`, key `Zone`): away from
 /// town the pages still tell what each place offers. Each of `Timers` shows, while the menu is open, the time left
 /// until the game-clock second its store key holds (a shop's or the board's next refresh).
-class TownSc : public platform::Component {
+class TownSc : public platform::Component, public TabStrip<6> {
 public:
     using Widget = platform::ui::Widget;
-    static constexpr int kTabs = 6;
 
-    std::vector<platform::Color> TabColor;  ///< [0] a resting tab, [1] the chosen one
     std::vector<std::string> Places;
     std::map<std::string, std::string> Timers;
     int TownZone = 1;
-    std::array<Widget*, kTabs> TabButton{}, TabLabel{}, TabIcon{}, TabBack{}, TabWindow{};
     Widget* MenuWindow = nullptr;
     std::array<Widget*, kTabs> GoButton{};  ///< the pages' buttons, by place of `Places`
     Widget* AwayNote = nullptr;  ///< says, away from town, why the buttons lead nowhere (optional)
@@ -57,7 +52,6 @@ public:
     void Go(int k);
 
 private:
-    TabParts Tab(size_t k) const;
     bool InTown() const;
 };
 
