@@ -15,28 +15,12 @@
 #include "platform/Engine.h"
 #include "platform/Random.h"
 #include "platform/ui/Widget.h"
-#include "SceneFixture.h"
+#include "MapFixture.h"
 
 namespace {
 
-core::SaveStore& Store() { return core::SaveStore::Instance(); }
-
-class MapBattlesTest : public rpgtest::SceneFixture {
+class MapBattlesTest : public rpgtest::WorldMapFixture {
 protected:
-    void SetUp() override {
-        SceneFixture::SetUp();
-        Store().ResetToDefaults();
-        Store().SetInt("Training", 10);
-        Store().SetBool("PrivacyAccept", true);
-        platform::Random::Seed(7);
-    }
-    map::OnMapManager& OpenMap() {
-        engine.LoadScene("Map");
-        engine.Frame(0.02f);
-        auto* m = scene().FindComponent<map::OnMapManager>();
-        EXPECT_NE(m, nullptr);
-        return *m;
-    }
     static void Army(int id, int n) {
         for (int k = 1; k <= 3; ++k) {
             Store().SetInt("Slot_" + std::to_string(k) + "_Id", id);

@@ -1,6 +1,8 @@
 #pragma once
-// The small map of tests/fixtures/maps/small_map.json, opened on the headless engine with the
-// map's own prompts, top bar and town windows. The hero stands at the town's point (0, 0).
+// The map opened on the headless engine, two ways:
+// - MapFixture: the small map of tests/fixtures/maps/small_map.json, with the map's own prompts,
+//   top bar and town windows. The hero stands at the town's point (0, 0).
+// - WorldMapFixture: the game's own Map scene on the world map, as a player's game opens it.
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -74,6 +76,31 @@ protected:
         Advance(seconds);
         engine.input.SetGamepadStick({});
         Frame();
+    }
+};
+
+class WorldMapFixture : public SceneFixture {
+protected:
+    void SetUp() override {
+        SceneFixture::SetUp();
+        FreshStore();
+    }
+
+    static core::SaveStore& Store() { return core::SaveStore::Instance(); }
+    /// The store of a new game past the training course, with the privacy notice accepted.
+    static void FreshStore() {
+        Store().ResetToDefaults();
+        Store().SetInt("Training", 10);
+        Store().SetBool("PrivacyAccept", true);
+    }
+
+    /// Loads the Map scene as the game does and runs its first frame: the bands are out.
+    map::OnMapManager& OpenMap() {
+        engine.LoadScene("Map");
+        engine.Frame(0.02f);
+        auto* m = scene().FindComponent<map::OnMapManager>();
+        EXPECT_NE(m, nullptr);
+        return *m;
     }
 };
 

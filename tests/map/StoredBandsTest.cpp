@@ -5,33 +5,13 @@
 
 #include <string>
 
-#include "SceneFixture.h"
-#include "core/SaveStore.h"
+#include "MapFixture.h"
 #include "map/MapObjects.h"
 #include "map/OnMapManager.h"
-#include "platform/Random.h"
 
 namespace {
 
-core::SaveStore& Store() { return core::SaveStore::Instance(); }
-
-class StoredBands : public rpgtest::SceneFixture {
-protected:
-    void SetUp() override {
-        SceneFixture::SetUp();
-        Store().ResetToDefaults();
-        Store().SetInt("Training", 10);
-        Store().SetBool("PrivacyAccept", true);
-        platform::Random::Seed(7);
-    }
-    map::OnMapManager& OpenMap() {
-        engine.LoadScene("Map");
-        engine.Frame(0.02f);
-        auto* m = scene().FindComponent<map::OnMapManager>();
-        EXPECT_NE(m, nullptr);
-        return *m;
-    }
-};
+class StoredBands : public rpgtest::WorldMapFixture {};
 
 }  // namespace
 
@@ -47,8 +27,6 @@ TEST_F(StoredBands, ALevelBelowOneIsRolledFromTheBandsRange) {
         EXPECT_GE(band.Lvl, band.RangeLvl[0]);
         EXPECT_LE(band.Lvl, band.RangeLvl[1]);
         for (int k = 1; k <= 3; ++k) EXPECT_EQ(band.QuantityInCase[k], band.Lvl);
-        Store().ResetToDefaults();
-        Store().SetInt("Training", 10);
-        Store().SetBool("PrivacyAccept", true);
+        FreshStore();
     }
 }
