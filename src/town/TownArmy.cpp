@@ -57,6 +57,10 @@ void TownArmy::ReadConfig(const platform::Config& c) {
     c.Read("SaleCard", SaleCard);
     c.Read("ReserveCard", ReserveCard);
     c.Read("SlotCard", SlotCard);
+    c.Read("StatsHeight", StatsHeight);
+    if (!StatsHeight.empty() && StatsHeight.size() != 3) c.Fail("StatsHeight", "give three heights: look, use, buy");
+    for (float h : StatsHeight)
+        if (!(h > 0)) c.Fail("StatsHeight", "a height must be above 0");
 }
 
 const ui::WidgetTable* TownArmy::widgetTable() const {
@@ -331,6 +335,14 @@ void TownArmy::StatsWindowOpen(int pawn, int quantity) {
     if (StatsWindow) StatsWindow->Play("ShowWindow");
 }
 
+void TownArmy::ShowStatsFor(StatsUse use) {
+    ui::Show(CountInput, use == kStatsBuy);
+    ui::Show(PriceText, use == kStatsBuy);
+    ui::Show(BuyButton, use == kStatsBuy);
+    ui::Show(UsePawnButton, use == kStatsUse);
+    if (StatsWindow && static_cast<size_t>(use) < StatsHeight.size()) StatsWindow->size.y = StatsHeight[static_cast<size_t>(use)];
+}
+
 void TownArmy::CloseStatsWindow() { ui::Show(StatsWindow, false); }
 
 void TownArmy::SetCount(int n) {
@@ -361,10 +373,7 @@ void TownArmy::OpenSale(int classId) {
     curId = classId;
     StatsWindowOpen(classId, affordable);
     SetCount(0);
-    ui::Show(CountInput, true);
-    ui::Show(PriceText, true);
-    ui::Show(BuyButton, true);
-    ui::Show(UsePawnButton, false);
+    ShowStatsFor(kStatsBuy);
 }
 
 void TownArmy::ClickBuyPawns() {
@@ -399,10 +408,7 @@ void TownArmy::ClickBuyPawns() {
 void TownArmy::OpenReserve(int classId) {
     StatsWindowOpen(classId, 1);
     ChosenIdInReserve = classId;
-    ui::Show(CountInput, false);
-    ui::Show(PriceText, false);
-    ui::Show(BuyButton, false);
-    ui::Show(UsePawnButton, true);
+    ShowStatsFor(kStatsUse);
 }
 
 void TownArmy::ClickUsePawns() {
@@ -475,10 +481,7 @@ void TownArmy::ClickOnMyPawn(int pawn) {
     }
     if (PlayerPawn[s] != 0 && PlayerPawnQuantity[s] > 0) {
         StatsWindowOpen(PlayerPawn[s], PlayerPawnQuantity[s]);
-        ui::Show(CountInput, false);
-        ui::Show(PriceText, false);
-        ui::Show(BuyButton, false);
-        ui::Show(UsePawnButton, false);
+        ShowStatsFor(kStatsLook);
     }
     Changed(true);
 }
@@ -543,7 +546,10 @@ void TownArmy::OpenStatsWindow(int n) {
     if (n < 1 || n > 3) return;
     const auto s = static_cast<size_t>(n);
     if (!ToMyArmy) {
-        if (PlayerPawn[s] != 0 && PlayerPawnQuantity[s] > 0) StatsWindowOpen(PlayerPawn[s], PlayerPawnQuantity[s]);
+        if (PlayerPawn[s] != 0 && PlayerPawnQuantity[s] > 0) {
+            StatsWindowOpen(PlayerPawn[s], PlayerPawnQuantity[s]);
+            ShowStatsFor(kStatsLook);
+        }
         return;
     }
     TakeCap();

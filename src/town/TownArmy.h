@@ -24,7 +24,11 @@ class ArmySlotSc;
 ///
 /// Scene file: {"type": "TownArmy", "PawnsIdOnSale": [0, 8, 1, ...], "DamageTypeColor": [...],
 /// "ToMyArmy": false, "Maxlvl": 10, "SaleCard": "PawnSaleCard", "ReserveCard": "ReserveCard",
-/// "SlotCard": "ArmySlotCard", "widgets": {...}}.
+/// "SlotCard": "ArmySlotCard", "StatsHeight": [look, use, buy], "widgets": {...}}. The statistics
+/// window takes the height of what it is opened for (an army slot's pawns only looked at, a
+/// reserve pawn with its use button, a class on sale with the count and the buy button), so no
+/// empty band stands where the other uses' controls would be; without StatsHeight it keeps the
+/// height its window file gives.
 class TownArmy : public platform::Component {
 public:
     using Widget = platform::ui::Widget;
@@ -36,6 +40,7 @@ public:
     bool ToMyArmy = false;               ///< the statistics window sends bought pawns to a slot
     int Maxlvl = 10;                     ///< the highest hero level (the cap's limit)
     std::string SaleCard = "PawnSaleCard", ReserveCard = "ReserveCard", SlotCard = "ArmySlotCard";
+    std::vector<float> StatsHeight;      ///< the statistics window's height by StatsUse
 
     // ---- state
     std::array<int, 4> PlayerPawn{};          ///< class of army slots 1..3 (0 empty)
@@ -122,6 +127,9 @@ public:
     /// The special to name for a class (sets Skill and SkillValue).
     void getSpecialForPawn(int classId);
     void StatsWindowOpen(int pawn, int quantity);
+    /// What the statistics window is open for: its controls and its height.
+    enum StatsUse { kStatsLook = 0, kStatsUse = 1, kStatsBuy = 2 };
+    void ShowStatsFor(StatsUse use);
 
     // ---- count selector
     void ZeroPawns();
