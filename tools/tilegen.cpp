@@ -6,6 +6,9 @@
 // ("name" property) and marking the ones the hero cannot cross ("solid"). The world generator
 // finds tiles by those names. The same program always draws the same pixels.
 //
+// Where two zones meet, the blends sheet turns one zone's ground, rock or road into the next
+// one's over a tile, for the first row or column past the border.
+//
 // Edges between two grounds (shore, road, rock) are corner tiles: a tile's four corners are
 // each in or out of the overlay (bit 1 top-left, 2 top-right, 4 bottom-left, 8 bottom-right),
 // and the edge between them wanders a little inside the tile but meets its neighbours' edges
@@ -289,14 +292,31 @@ float CornerField(int mask, float x, float y, uint32_t seed) {
     return f;
 }
 
+/// The slope of the corners blended with smooth steps instead of straight lines, per pixel
+/// (x right, y down). It is level at every side of the tile, so a shading taken from it fades
+/// out at the sides and meets its neighbour's, whatever that tile's corners are.
+std::pair<float, float> CornerSlope(int mask, float x, float y) {
+    const float u = x / T, v = y / T;
+    const float tl = mask & 1 ? 1.f : 0.f, tr = mask & 2 ? 1.f : 0.f, bl = mask & 4 ? 1.f : 0.f, br = mask & 8 ? 1.f : 0.f;
+    auto step = [](float t) { return t * t * (3 - 2 * t); };
+    auto stepSlope = [](float t) { return 6 * t * (1 - t); };
+    const float su = step(u), sv = step(v);
+    const float du = ((tr - tl) * (1 - sv) + (br - bl) * sv) * stepSlope(u) / T;
+    const float dv = ((bl + (br - bl) * su) - (tl + (tr - tl) * su)) * stepSlope(v) / T;
+    return {du, dv};
+}
+
 enum class Overlay { Water, Ice, Tar, Road, Cobble, Rock, SnowRock, DarkRock, SnowPath, AshPath };
 
-Pixels CornerTile(Overlay kind, int mask, uint32_t seed) {
+/// `fieldSeed` (default: `seed`) wanders the edge; the rest of the look comes from `seed`. Tiles
+/// of one field seed share the edge's shape inside the tile, which the blends between two looks
+/// need.
+Pixels CornerTile(Overlay kind, int mask, uint32_t seed, uint32_t fieldSeed = 0) {
     Canvas c(T, T);
     for (int y = 0; y < T; ++y)
         for (int x = 0; x < T; ++x) {
             const float fx = x + 0.5f, fy = y + 0.5f;
-            const float f = CornerField(mask, fx, fy, seed);
+            const float f = CornerField(mask, fx, fy, fieldSeed ? fieldSeed : seed);
             const float n = TileNoise(fx, fy, seed + 99);
             Col out{0, 0, 0, 0};
             switch (kind) {
@@ -362,17 +382,27 @@ Pixels CornerTile(Overlay kind, int mask, uint32_t seed) {
                 case Overlay::SnowRock:
                 case Overlay::DarkRock: {
                     const Col base = kind == Overlay::DarkRock ? Hex(0x3a3347) : kind == Overlay::SnowRock ? Hex(0x7d8796) : Hex(0x8f8273);
-                    // A ridge lit from the top left: the field's slope gives the light.
-                    // (From the corners alone: the wander would light every tile in the same spots.)
-                    const float fr = CornerField(mask, fx + 3, fy + 3, 0), fl = CornerField(mask, fx - 3, fy - 3, 0);
-                    const float light = std::clamp((fl - fr) * 4, -1.f, 1.f);
+                    // A ridge lit from the top left: the faces whose slope looks that way are
+                    // lit, those looking the other way in shade, and the flat top between the
+                    // rims is neither. The slope is the smooth one, level at the tile's sides,
+                    // so the light fades out there and never stops at a tile's side (from the
+                    // corners alone: the wander would light every tile in the same spots).
+                    const auto [du, dv] = CornerSlope(mask, fx, fy);
+                    const float light = std::clamp((du + dv) * T / 1.5f, -1.f, 1.f);
                     Col rock = Mix(Shade(base, 0.8f), Shade(base, 1.15f), n);
                     rock = Mix(rock, light > 0 ? Shade(base, 1.35f) : Shade(base, 0.6f), std::fabs(light) * 0.6f);
-                    // Cracks.
-                    const float crack = std::fabs(Noise(fx / 5, fy / 5, T / 5 + 1, seed + 5) - 0.5f);
+                    // Cracks, on a lattice that repeats with the tile.
+                    const float crack = std::fabs(Noise(fx / 6.4f, fy / 6.4f, 5, seed + 5) - 0.5f);
                     rock = Mix(Shade(rock, 0.7f), rock, Smooth(0.02f, 0.06f, crack));
-                    // Snow lies on the slopes that face the light.
-                    if (kind == Overlay::SnowRock) rock = Mix(Mix(rock, Hex(0xdfe8f1), 0.35f), Hex(0xf4f8fc), Smooth(0.05f, 0.5f, light) * 0.9f);
+                    if (kind == Overlay::SnowRock) {
+                        // Snow lies on the top and on the faces towards the light, a little
+                        // greyer than the snow around, and leaves the shaded faces bare; a thin
+                        // dark rim keeps the rock's outline against the snow.
+                        const float cover = std::clamp(0.88f * (1 - Smooth(0.f, 0.5f, -light)) + 0.12f * Smooth(0.05f, 0.5f, light), 0.f, 1.f);
+                        const Col snow = Mix(Hex(0xd3dee9), Hex(0xf4f8fc), Smooth(0.3f, 0.8f, n) * 0.7f + std::max(light, 0.f) * 0.3f);
+                        rock = Mix(rock, snow, cover);
+                        rock = Mix(Shade(base, 0.75f), rock, Smooth(0.5f, 0.62f, f));
+                    }
                     if (f > 0.5f) {
                         out = rock;
                     } else {
@@ -723,6 +753,68 @@ int main(int argc, char** argv) {
                       std::string(overlays[k].second) + "_" + std::to_string(mask), extra, overlays[k].second);
         }
 
+    // Blends across the zone borders, where the look of one zone meets the next one's in a pass
+    // or along a ridge: the tile turns from the look of the zone north (or west) of the border at
+    // its top (or left) side into the look of the zone south (or east) at the other side. The
+    // world generator lays them on the first row (or column) past a border whose two zones look
+    // different; these are the borders of the world's six zones.
+    Sheet blends{"blends"};
+    auto blend = [](const Pixels& a, const Pixels& b, bool across) {
+        Pixels out(T, T, 0);
+        for (int y = 0; y < T; ++y)
+            for (int x = 0; x < T; ++x) {
+                const float t = Smooth(0.f, static_cast<float>(T), (across ? x : y) + 0.5f);
+                const Col p = Unpack(a.At(x, y)), q = Unpack(b.At(x, y));
+                const float alpha = p.a + (q.a - p.a) * t;
+                Col m{0, 0, 0, alpha};
+                if (alpha > 0) {
+                    const float wp = p.a * (1 - t) / alpha, wq = q.a * t / alpha;
+                    m = {p.r * wp + q.r * wq, p.g * wp + q.g * wq, p.b * wp + q.b * wq, alpha};
+                }
+                out.rgba[static_cast<size_t>(y) * T + x] = Pack(m);
+            }
+        return out;
+    };
+    auto groundIndex = [](const std::string& name) {
+        for (size_t g = 0; g < kGrounds.size(); ++g)
+            if (name == kGrounds[g].name) return g;
+        std::fprintf(stderr, "tilegen: no ground %s\n", name.c_str());
+        std::exit(1);
+    };
+    auto overlayIndex = [&](const std::string& name) {
+        for (size_t k = 0; k < overlays.size(); ++k)
+            if (name == overlays[k].second) return k;
+        std::fprintf(stderr, "tilegen: no overlay %s\n", name.c_str());
+        std::exit(1);
+    };
+    struct Border {
+        const char* first;   ///< north or west
+        const char* second;  ///< south or east
+        bool across;         ///< the border runs north-south: the blend goes left to right
+    };
+    for (const Border& b : std::array<Border, 7>{{{"snow", "hills", false}, {"dark", "marsh", false}, {"hills", "meadow", false},
+                                                  {"marsh", "forest", false}, {"snow", "dark", true}, {"hills", "marsh", true},
+                                                  {"meadow", "forest", true}}}) {
+        const size_t g1 = groundIndex(b.first), g2 = groundIndex(b.second);
+        blends.Add(blend(GroundTile(kGrounds[g1], 0, static_cast<uint32_t>(g1 * 31 + 1)), GroundTile(kGrounds[g2], 0, static_cast<uint32_t>(g2 * 31 + 1)),
+                         b.across),
+                   std::string(b.first) + "~" + b.second + (b.across ? "_h" : "_v"), json::object(), "ground");
+    }
+    for (const Border& b : std::array<Border, 5>{{{"snowrock", "rock", false}, {"darkrock", "rock", false}, {"snowrock", "darkrock", true},
+                                                  {"snowpath", "road", false}, {"snowpath", "ashpath", true}}}) {
+        const size_t k1 = overlayIndex(b.first), k2 = overlayIndex(b.second);
+        const uint32_t seed1 = static_cast<uint32_t>(k1 * 101 + 13), seed2 = static_cast<uint32_t>(k2 * 101 + 13);
+        const bool rock = overlays[k1].first == Overlay::SnowRock || overlays[k1].first == Overlay::DarkRock || overlays[k1].first == Overlay::Rock;
+        for (int mask = 0; mask < 16; ++mask) {
+            json extra = {{"mask", mask}};
+            if (rock) extra["solid"] = __builtin_popcount(mask) >= 3;
+            // Both looks with the first one's edge, so the edge does not blur where they mix.
+            blends.Add(blend(CornerTile(overlays[k1].first, mask, seed1), CornerTile(overlays[k2].first, mask, seed2, seed1), b.across),
+                       std::string(b.first) + "~" + b.second + (b.across ? "_h_" : "_v_") + std::to_string(mask), extra,
+                       std::string(b.first) + "~" + b.second);
+        }
+    }
+
     // Nature: trees in two halves (the top is drawn over the hero), plants and stones.
     Sheet nature{"nature"};
     const std::array<const char*, 4> trees{"oak", "pine", "snowpine", "deadtree"};
@@ -803,11 +895,11 @@ int main(int argc, char** argv) {
         marks.Add(fog.px, "fog", json::object(), "fog");
     }
 
-    for (const Sheet* s : {&ground, &edges, &nature, &town, &bridge, &marks})
+    for (const Sheet* s : {&ground, &edges, &nature, &town, &bridge, &marks, &blends})
         if (!s->Write(dir)) {
             std::fprintf(stderr, "tilegen: cannot write %s in %s\n", s->name.c_str(), dir.c_str());
             return 1;
         }
-    std::printf("tilegen: wrote ground, edges, nature, town, bridge and marks to %s\n", dir.c_str());
+    std::printf("tilegen: wrote ground, edges, nature, town, bridge, marks and blends to %s\n", dir.c_str());
     return 0;
 }

@@ -54,7 +54,7 @@ struct Tiles {
 
     bool Load(const std::string& dir) {
         int next = 1;
-        for (const char* name : {"ground", "edges", "nature", "town", "bridge", "marks"}) {
+        for (const char* name : {"ground", "edges", "nature", "town", "bridge", "marks", "blends"}) {
             std::ifstream in(dir + "/" + name + ".tsj");
             if (!in) {
                 std::fprintf(stderr, "worldgen: no %s/%s.tsj (run tilegen first)\n", dir.c_str(), name);
@@ -135,6 +135,19 @@ const std::array<Zone, 7> kZones{{
     {"dark", "tar", "darkrock", "ashpath", {"deadtree"}, 0.06f, {"bones", "glowshroom", "glowshroom"}, {"darkstone", "darkstone"}},
 }};
 
+/// The look of a cell's ground, rock or road (`look`): its zone's, or, on the first row (or
+/// column) past a zone border whose two zones look different, the blend from the look beyond
+/// the border into its own ("<beyond>~<own>_v", or "_h" across a north-south border), so that
+/// the ridges and the roads through the passes do not change their look along a straight line.
+std::string LookAt(int c, int r, const char* Zone::*look) {
+    const char* own = kZones[ZoneOf(c, r)].*look;
+    std::string beyond, axis;
+    if (r > 0 && r % kZoneSide == 0) beyond = kZones[ZoneOf(c, r - 1)].*look, axis = "_v";
+    else if (c == kZoneSide) beyond = kZones[ZoneOf(c - 1, r)].*look, axis = "_h";
+    if (beyond.empty() || beyond == own) return own;
+    return beyond + "~" + own + axis;
+}
+
 struct Object {
     int id = 0;
     std::string name, type, layer;
@@ -152,7 +165,7 @@ struct Object {
 class World {
 public:
     explicit World(const Tiles& tiles) : tiles_(tiles) {
-        for (auto* l : {&ground, &water, &roads, &rocks, &decor, &buildings, &trees, &canopy, &roofs, &zoneMap, &passage})
+        for (auto* l : {&ground, &water, &roads, &paving, &rocks, &decor, &buildings, &trees, &canopy, &roofs, &zoneMap, &passage})
             l->assign(W * H, 0);
         terrain.assign(W * H, Terrain::Ground);
         reserved.assign(W * H, 0);
@@ -161,7 +174,9 @@ public:
     const Tiles& tiles_;
     std::vector<Terrain> terrain;
     std::vector<uint8_t> reserved;  ///< kept free of trees and things (roads, passes, town)
-    std::vector<uint32_t> ground, water, roads, rocks, decor, buildings, trees, canopy, roofs, zoneMap, passage;
+    /// `paving`: the town's cobbles, over the roads, so that a road's edge and the square's
+    /// can share a cell.
+    std::vector<uint32_t> ground, water, roads, paving, rocks, decor, buildings, trees, canopy, roofs, zoneMap, passage;
     std::vector<Object> objects;
     int nextId = 1;
 
@@ -231,7 +246,7 @@ public:
     bool Solid(int c, int r) const {
         if (!In(c, r)) return true;
         bool solid = false;
-        for (const auto* l : {&ground, &water, &roads, &rocks, &decor, &buildings, &trees, &canopy, &roofs, &passage}) {
+        for (const auto* l : {&ground, &water, &roads, &paving, &rocks, &decor, &buildings, &trees, &canopy, &roofs, &passage}) {
             const uint32_t g = (*l)[Idx(c, r)];
             if (!g) continue;
             if (auto it = tiles_.solid.find(g); it != tiles_.solid.end()) solid = it->second;
@@ -529,18 +544,23 @@ int main(int argc, char** argv) {
     }
 
     // ---- tile layers from the terrain
+    // Lays a cell's water, rock and road tiles from the terrain; again for the changes made
+    // once the tile layers are laid.
+    auto retile = [&](int c, int r) {
+        w.water[Idx(c, r)] = w.CornerTile(Terrain::Water, c, r, kZones[ZoneOf(c, r)].water);
+        w.rocks[Idx(c, r)] = w.CornerTile(Terrain::Rock, c, r, LookAt(c, r, &Zone::rock));
+        w.roads[Idx(c, r)] = w.CornerTile(Terrain::Road, c, r, LookAt(c, r, &Zone::road));
+        w.paving[Idx(c, r)] = w.CornerTile(Terrain::Plaza, c, r, "cobble");
+    };
     for (int r = 0; r < H; ++r)
         for (int c = 0; c < W; ++c) {
             const int z = ZoneOf(c, r);
             const float v = Random::Range(0.f, 1.f);
             const int variant = v < 0.5f ? 0 : v < 0.75f ? 1 : v < 0.9f ? 2 : 3;
-            w.ground[Idx(c, r)] = tiles[std::string(kZones[z].ground) + "_" + std::to_string(variant)];
+            const std::string ground = LookAt(c, r, &Zone::ground);
+            w.ground[Idx(c, r)] = tiles[ground == kZones[z].ground ? ground + "_" + std::to_string(variant) : ground];
             w.zoneMap[Idx(c, r)] = tiles["zone_" + std::to_string(z)];
-            w.water[Idx(c, r)] = w.CornerTile(Terrain::Water, c, r, kZones[z].water);
-            w.rocks[Idx(c, r)] = w.CornerTile(Terrain::Rock, c, r, kZones[z].rock);
-            const uint32_t road = w.CornerTile(Terrain::Road, c, r, kZones[z].road);
-            const uint32_t plaza = w.CornerTile(Terrain::Plaza, c, r, "cobble");
-            w.roads[Idx(c, r)] = plaza ? plaza : road;
+            retile(c, r);
         }
     // ---- trees and decorations, clear of roads, water, rock and the town
     for (int r = 1; r < H - 1; ++r)
@@ -659,16 +679,6 @@ int main(int argc, char** argv) {
     // ---- the old bridge's fall, laid last so that it moves nothing the seed placed before it:
     // the ford, where the south road crosses the river and comes back up its far bank to the
     // pass road (the way east once the bridge has fallen); what stood on its cells makes way.
-    // Lays a cell's water, rock and road tiles again from the terrain, for the changes made
-    // once the tile layers are laid.
-    auto retile = [&](int c, int r) {
-        const int z = ZoneOf(c, r);
-        w.water[Idx(c, r)] = w.CornerTile(Terrain::Water, c, r, kZones[z].water);
-        w.rocks[Idx(c, r)] = w.CornerTile(Terrain::Rock, c, r, kZones[z].rock);
-        const uint32_t road = w.CornerTile(Terrain::Road, c, r, kZones[z].road);
-        const uint32_t plaza = w.CornerTile(Terrain::Plaza, c, r, "cobble");
-        w.roads[Idx(c, r)] = plaza ? plaza : road;
-    };
     {
         // The bridge's trigger on its first planks: the hero stops close enough for the whole
         // bridge to be clear of the fog while it falls.
@@ -742,6 +752,7 @@ int main(int argc, char** argv) {
     layers.push_back(layer(lid++, "Ground", w.ground, true));
     layers.push_back(layer(lid++, "Water", w.water, true));
     layers.push_back(layer(lid++, "Roads", w.roads, true));
+    layers.push_back(layer(lid++, "Paving", w.paving, true));
     layers.push_back(layer(lid++, "Rocks", w.rocks, true));
     layers.push_back(layer(lid++, "Decor", w.decor, true));
     layers.push_back(layer(lid++, "Buildings", w.buildings, true));
