@@ -281,6 +281,8 @@ bool MapPlayer::HandleWindows(platform::Scene& scene) {
     for (const auto& ok : kOk)
         if (Shown(scene, ok[0])) return tap_.Tap(scene, scene.Widget(ok[1])) || true;
     if (Shown(scene, "ChestWindow")) {
+        // A chest's errand is done once its window has closed again.
+        if (errand_ == Errand::Chest) errandStep_ = 1;
         if (tap_.Tap(scene, scene.Widget("ChestCloseButton"))) return true;
         return tap_.Tap(scene, scene.Widget("ChestSkip")) || true;
     }
@@ -416,6 +418,31 @@ bool MapPlayer::WalkTo(platform::Scene& scene, platform::Object& target, float r
         for (auto* c : mapManager->Chests) block(c->object());
         for (const auto* person : map_->ObjectsOfType("map_person"))
             if (platform::Object* o = scene.Find(person->name)) block(*o);
+        // So does every other fixed collider that is not a cell of the map, such as the fallen
+        // bridge over the gap where its planks were: a cell is closed where the hero's body
+        // would touch it.
+        const auto* heroBody = hero.object().GetComponent<platform::Body>();
+        const float heroRadius = heroBody ? heroBody->radius() : 8.f;
+        for (const auto* body : scene.FindComponents<platform::Body>()) {
+            const platform::Object& o = body->object();
+            if (&o == &goal || !body->ActiveAndEnabled() || !body->colliderEnabled() || body->sensor ||
+                body->def.kind != platform::BodyDef::Kind::Static)
+                continue;
+            const bool box = body->shape == "box";
+            if (!box && body->shape != "circle") continue;
+            const Vec2 half = box ? body->size * 0.5f : Vec2{body->radius(), body->radius()};
+            const Vec2 centre = o.position();
+            const Cell lo = map_->CellOf({centre.x - half.x - heroRadius, centre.y + half.y + heroRadius});
+            const Cell hi = map_->CellOf({centre.x + half.x + heroRadius, centre.y - half.y - heroRadius});
+            for (int row = std::min(lo.row, hi.row); row <= std::max(lo.row, hi.row); ++row)
+                for (int col = std::min(lo.col, hi.col); col <= std::max(lo.col, hi.col); ++col) {
+                    if (!map_->InBounds(col, row)) continue;
+                    const Vec2 d = map_->CellCentre(col, row) - centre;
+                    const float gap = box ? Vec2{std::max(0.f, std::fabs(d.x) - half.x), std::max(0.f, std::fabs(d.y) - half.y)}.Length()
+                                          : d.Length() - half.x;
+                    if (gap < heroRadius) blocked_[static_cast<size_t>(row) * map_->width() + col] = 1;
+                }
+        }
         // The way keeps to this zone: its gates lead on.
         if (here > 0 && !zoneOf_.empty())
             for (size_t i = 0; i < zoneOf_.size(); ++i)
@@ -562,8 +589,7 @@ bool MapPlayer::RunErrand(platform::Scene& scene) {
         case Errand::Barracks: return Barracks(scene);
         case Errand::Quests: return QuestBoard(scene);
         case Errand::Chest: {
-            // Done once the chest's prompt has been answered (the opening shows over the map).
-            if (errandStep_ == 0 && Shown(scene, "ChestWindow")) errandStep_ = 1;
+            // Done once the chest's window, which shows over the map, has closed.
             if (errandStep_ == 1 && !Shown(scene, "ChestWindow")) {
                 NextErrand(true);
                 return true;

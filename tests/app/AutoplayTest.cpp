@@ -62,6 +62,17 @@ TEST(Autoplay, PlaysTheCourseFromAFreshSaveIntoTheOpenWorld) {
     EXPECT_EQ(json["TrainingPawnsEquiped"], true);
 }
 
+TEST(Autoplay, WalksIntoTheForestByTheFordOnceTheBridgeHasFallen) {
+    testfiles::TempFolder dir("autoplay-ford");
+    // With seed 1 the world's first walk to the next zone comes a few minutes after the course,
+    // whose end the old bridge falls at: the way east is the ford. The fallen bridge closes its
+    // gap with a collider of its own, not with map cells; a way over the planks ends at it.
+    const Outcome run = RunGame(dir.path, "RPG_AUTOPLAY_SCALE=20", "--headless --autoplay --seed 1 --save-dir save --duration 420");
+    ASSERT_EQ(run.rc, 0) << run.output;
+    EXPECT_GE(Count(run.output, "zones visited"), 2) << run.output;
+    EXPECT_EQ(Count(run.output, "set down"), 0) << run.output;
+}
+
 TEST(Autoplay, AHeroWithoutProgressFailsTheRun) {
     testfiles::TempFolder dir("autoplay-stuck");
     // Nothing can be done within two seconds of play (the logo and the privacy screen take longer).
