@@ -53,6 +53,7 @@ const ui::WidgetTable* TownForge::widgetTable() const {
     using M = TownForge;
     static const auto table = ui::WidgetTable::Of<M>({
         {"CraftAweliable", &M::CraftAweliable},
+        {"Chosen", &M::Chosen, ui::kOptional},
         {"FrameImage", &M::FrameImage},
         {"TypeImage", &M::TypeImage},
         {"IngredientImage", &M::IngredientImage},
@@ -176,6 +177,8 @@ void TownForge::GetCraftInfo() {
     }
     // A type without an ingredient is never made.
     if (MakeButton) MakeButton->interactable = all && IngredientOf(Type) != 0;
+    for (size_t k = 1; k < Chosen.size(); ++k)
+        SetShown(Chosen[k], k < FullType.size() && k < FullRarity.size() && FullType[k] == Type && FullRarity[k] == Rarity);
 }
 
 void TownForge::WhatIsAvailable() {

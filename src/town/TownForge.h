@@ -35,6 +35,7 @@ public:
 
     // ---- widgets
     std::array<Widget*, kRecipes + 1> CraftAweliable{};  ///< marker of an unaffordable recipe
+    std::array<Widget*, kRecipes + 1> Chosen{};          ///< marker of the selected recipe (optional)
     Widget* FrameImage = nullptr;       ///< the selected recipe's frame by rarity
     Widget* TypeImage = nullptr;        ///< the selected recipe's type picture
     Widget* IngredientImage = nullptr;

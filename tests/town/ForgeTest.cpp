@@ -132,6 +132,16 @@ TEST_F(ForgeTest, ARecipeShowsWhatIsHeldAgainstWhatItNeeds) {
     }
 }
 
+TEST_F(ForgeTest, TheChosenRecipeAloneStandsOut) {
+    OpenForge();
+    // The window opens on the recipe the scene starts with; a tap moves the marker.
+    for (int pick : {Button(forge->Type, forge->Rarity), Button(5, 3), Button(1, 5), Button(4, 1)}) {
+        if (pick != Button(forge->Type, forge->Rarity)) Tap("Recipe" + std::to_string(pick));
+        for (int i = 1; i <= TownForge::kRecipes; ++i)
+            EXPECT_EQ(Shown("RecipePick" + std::to_string(i)), i == pick) << "recipe " << i << ", chosen " << pick;
+    }
+}
+
 TEST_F(ForgeTest, MakingWithTheExactCostsClearsThemAndAddsTheItemLast) {
     Hold({{2, 40}, {1, 150}, {13, 9}}, 120);
     OpenForge();
