@@ -2,6 +2,8 @@
 # How much of one CPU core the game takes in a window, measured under a virtual display (Xvfb):
 # on the privacy screen, on the world map and on the pre-battle panel, each with the default
 # and the software renderer, and during an auto-battle at 3x with the software renderer.
+# Where OpenGL draws on the processor (Xvfb's llvmpipe), the default is the software renderer;
+# the world map is also measured through OpenGL asked for by name, to show what that costs.
 #
 #   scripts/idle_cpu.sh [BUILD_DIR]        (default: build; the game is BUILD_DIR/rpg)
 #
@@ -42,14 +44,14 @@ for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1
 ticks="$(getconf CLK_TCK)"
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 
-# measure LABEL RENDERER(default|software) [game options...]
+# measure LABEL RENDERER(default|software|opengl) [game options...]
 measure() {
   local label="$1" renderer="$2"
   shift 2
   local save="$work/save-$RANDOM"
   mkdir -p "$save"
   local env=(DISPLAY="$display")
-  [ "$renderer" = software ] && env+=(SDL_RENDER_DRIVER=software)
+  [ "$renderer" != default ] && env+=(SDL_RENDER_DRIVER="$renderer")
   env "${env[@]}" "$game" --save-dir "$save" --seed 1 "$@" >"$save/out.log" 2>&1 &
   game_pid=$!
   sleep "$settle_s"
@@ -68,7 +70,7 @@ measure() {
   game_pid=""
   local used drawn
   used="$(awk -v a="$before" -v b="$after" -v t="$ticks" -v s="$measure_s" 'BEGIN {printf "%.1f", (b - a) / t / s * 100}')"
-  drawn="$(grep -o 'Renderer: [^,]*' "$save/out.log" | head -1 | sed 's/Renderer: //')"
+  drawn="$(grep -o 'Renderer: [^,]*' "$save/out.log" | tail -1 | sed 's/Renderer: //')"
   printf '%-34s %-9s %6s%% of a core  (SDL renderer: %s)\n' "$label" "$renderer" "$used" "${drawn:-?}"
 }
 
@@ -78,4 +80,5 @@ for renderer in default software; do
   measure "world map" "$renderer" --scene Map
   measure "pre-battle panel" "$renderer" --scene matchScene
 done
+measure "world map" opengl --scene Map
 measure "auto-battle at 3x" software --autoplay

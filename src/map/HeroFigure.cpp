@@ -127,18 +127,17 @@ void HeroFigure::LateUpdate() {
     const bool running = state == "RunOnMap";
     const float side = right ? 1.f : -1.f;
 
-    // Running: a quick stride with a bounce; idling: a slow breath and now and then a blink.
-    // At rest both go with the clock's seconds (a breath in four steps, a blink starting on a
-    // second), so a still map is drawn again about once a second, with the clock, and not for
-    // every pixel the breath moves.
+    // Running: a quick stride with a bounce; idling: a slow breath. At rest the breath steps
+    // with the clock's seconds (four steps a breath), so a still map changes only in the frame
+    // the clock's label draws anyway, once a second. (A blink would need a frame of its own
+    // to open the eyes again.)
     const float stride = running ? std::sin(stateTime_ * 14.f) : 0.f;
     double idle = time_;
     if (const core::GameTimer* clock = core::GameTimer::Current()) idle = clock->CurTime;
     const int second = static_cast<int>(std::floor(idle));
     static constexpr float kBreath[4] = {0.f, 1.f, 0.f, -1.f};
     const float bob = running ? std::fabs(std::sin(stateTime_ * 14.f)) * 0.7f * u : kBreath[((second % 4) + 4) % 4] * 0.22f * u;
-    const bool blink = !running && ((second % 4) + 4) % 4 == 2 && idle - second < 0.12;
-    const float eyeH = blink ? 0.25f * u : 1.4f * u;
+    const float eyeH = 1.4f * u;
 
     Place(shadow_, 0, -7.2f * u, (running ? 8.2f : 9.f) * u, 3.f * u, 0);
     const float feetY = -5.2f * u;

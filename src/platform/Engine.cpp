@@ -1,7 +1,9 @@
 #include "platform/Engine.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -96,6 +98,7 @@ void Engine::ApplicationQuit() {
 }
 
 void Engine::Frame(float realDt) {
+    const auto started = std::chrono::steady_clock::now();
     inFrame_ = true;
     time.unscaledDeltaTime = realDt;
     time.unscaledTime += realDt;
@@ -181,29 +184,93 @@ void Engine::Frame(float realDt) {
 
     // 7. render, only when the picture changed: a still screen costs next to nothing.
     drawn_ = false;
+    double renderSeconds = 0;
     if (renderer && scene_) {
         const uint64_t signature = PictureSignature();
         if (redraw_ || signature != lastSignature_ || PlacesMoved()) {
+            if (explainRedraws) NoteReasons(redraw_, drawnSerial_ != sceneSerial_);
+            const auto renderStart = std::chrono::steady_clock::now();
             renderer->Render(*scene_);
+            renderSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - renderStart).count();
             drawn_ = true;
             redraw_ = false;
             lastSignature_ = signature;
+            drawnSerial_ = sceneSerial_;
             drawnPlaces_.swap(places_);
+            drawnParts_.swap(parts_);
+            drawnPlaceOwners_.swap(placeOwners_);
         }
     }
+    if (explainRedraws) {
+        ++framesRun_;
+        framesDrawn_ += drawn_;
+        renderSeconds_ += renderSeconds;
+        frameSeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        if (time.unscaledTime - explainSince_ >= kExplainPeriod) SumUpReasons();
+    }
+}
+
+void Engine::NoteReasons(bool asked, bool newScene) {
+    if (newScene) ++reasons_["new scene"];
+    else if (asked) ++reasons_["asked for"];
+    if (newScene) return;
+    // Things of the same name are told apart by their order.
+    auto byName = [](const std::vector<Part>& parts) {
+        std::map<std::string, uint64_t> m;
+        std::map<std::string, int> seen;
+        for (const Part& p : parts) {
+            const int n = seen[p.name]++;
+            m[n ? p.name + "#" + std::to_string(n + 1) : p.name] = p.hash;
+        }
+        return m;
+    };
+    const auto now = byName(parts_), before = byName(drawnParts_);
+    for (const auto& [name, hash] : now) {
+        auto it = before.find(name);
+        if (it == before.end()) ++reasons_["new " + name];
+        else if (it->second != hash) ++reasons_[name];
+    }
+    for (const auto& [name, hash] : before)
+        if (!now.count(name)) ++reasons_["gone " + name];
+    if (places_.size() != drawnPlaces_.size()) return;
+    std::map<std::string, bool> moved;
+    for (size_t i = 0; i < places_.size(); ++i) {
+        if (Moved(places_[i], drawnPlaces_[i]) && i < placeOwners_.size() && placeOwners_[i] < parts_.size())
+            moved[parts_[placeOwners_[i]].name] = true;
+    }
+    for (const auto& [name, yes] : moved) ++reasons_["moved " + name];
+}
+
+void Engine::SumUpReasons() {
+    const double span = time.unscaledTime - explainSince_;
+    char head[200];
+    std::snprintf(head, sizeof head, "Frames in %.1f s: %d run (%.1f ms of work), %d drawn (%.1f ms drawing and showing)", span,
+                  framesRun_, frameSeconds_ * 1000, framesDrawn_, renderSeconds_ * 1000);
+    std::vector<std::pair<int, std::string>> top;
+    for (const auto& [name, n] : reasons_) top.emplace_back(-n, name);
+    std::sort(top.begin(), top.end());
+    std::string line = head;
+    for (size_t i = 0; i < top.size() && i < 12; ++i)
+        line += (i ? ", " : ": ") + top[i].second + " " + std::to_string(-top[i].first);
+    if (top.size() > 12) line += ", ...";
+    Log::Debug(line);
+    reasons_.clear();
+    explainSince_ = time.unscaledTime;
+    frameSeconds_ = renderSeconds_ = 0;
+    framesRun_ = framesDrawn_ = 0;
 }
 
 bool Engine::PlacesMoved() const {
     // The same fingerprint means the same objects in the same order, so places pair up.
     if (places_.size() != drawnPlaces_.size()) return true;
-    for (size_t i = 0; i < places_.size(); ++i) {
-        const Place& a = places_[i];
-        const Place& b = drawnPlaces_[i];
-        if (std::fabs(a.x - b.x) >= kVisibleMove || std::fabs(a.y - b.y) >= kVisibleMove ||
-            std::fabs(a.turn - b.turn) >= kVisibleMove)
-            return true;
-    }
+    for (size_t i = 0; i < places_.size(); ++i)
+        if (Moved(places_[i], drawnPlaces_[i])) return true;
     return false;
+}
+
+bool Engine::Moved(const Place& a, const Place& b) {
+    return std::fabs(a.x - b.x) >= kVisibleMove || std::fabs(a.y - b.y) >= kVisibleMove ||
+           std::fabs(a.turn - b.turn) >= kVisibleMove;
 }
 
 double Engine::SecondsToNextCall() const {
@@ -212,6 +279,16 @@ double Engine::SecondsToNextCall() const {
     const double due = scene_->NextDue();
     if (due >= 1e299) return kNever;
     return std::max(0.0, (due - time.time) / time.timeScale);
+}
+
+Engine::Rest Engine::NextRest(double budget, double spent, bool inputWaiting) const {
+    Rest rest;
+    rest.seconds = std::max(0.0, budget - spent);
+    if (drawn_ || busy() || inputWaiting) return rest;
+    // Nothing changed on screen: wait for an event or the next timer.
+    rest.untilEvent = true;
+    rest.seconds = std::max(rest.seconds, std::min(kIdleTick, SecondsToNextCall() - spent));
+    return rest;
 }
 
 // ====================================================================== smooth motion
@@ -274,10 +351,22 @@ struct Hasher {
     void R(const ui::Rect& r) { F(r.x), F(r.y), F(r.w), F(r.h); }
 };
 
-void HashWidget(Hasher& h, const ui::Widget& w) {
+struct WidgetPart {
+    std::string name;
+    uint64_t hash;
+};
+
+/// Hashes a widget and what it holds; `parts` (when given) gets each widget's own fingerprint.
+void HashWidget(Hasher& out, const ui::Widget& w, std::vector<WidgetPart>* parts, const std::string& parent) {
+    Hasher h;
     h.Word(w.id);
     h.Word(w.shown);
-    if (!w.shown) return;
+    const std::string name = parts ? (parent.empty() ? "" : parent + "/") + (w.name.empty() ? "?" : w.name) : std::string();
+    if (!w.shown) {
+        if (parts) parts->push_back({name, h.h});
+        out.Word(h.h);
+        return;
+    }
     h.Word(static_cast<uint64_t>(w.type));
     h.V(w.anchorMin), h.V(w.anchorMax), h.V(w.pivot), h.V(w.offset), h.V(w.size);
     h.C(w.color), h.S(w.picture), h.F(w.fill), h.F(w.cornerRadius), h.C(w.outline), h.F(w.opacity), h.F(w.scale);
@@ -288,7 +377,9 @@ void HashWidget(Hasher& h, const ui::Widget& w) {
     h.F(w.scroll), h.V(w.cellSize), h.F(w.spacing), h.Word(static_cast<uint64_t>(w.columns));
     h.V(w.stick);
     h.Word(w.children.size());
-    for (const auto& c : w.children) HashWidget(h, *c);
+    if (parts) parts->push_back({name, h.h});
+    out.Word(h.h);
+    for (const auto& c : w.children) HashWidget(out, *c, parts, name);
 }
 
 }  // namespace
@@ -311,6 +402,8 @@ uint64_t Engine::PictureSignature() const {
     const float pixels = std::max(0.01f, outputScale);  // output pixels per layout unit
     const float pixelsPerUnit = pixels * view.Scale().y;  // and per world unit
     places_.clear();
+    parts_.clear();
+    placeOwners_.clear();
     s.ForEachObject([&](Object& o) {
         if (o.destroyed() || !o.activeInHierarchy()) return;
         Hasher oh;
@@ -366,8 +459,14 @@ uint64_t Engine::PictureSignature() const {
         const float edge = std::max(1.f, reach * pixelsPerUnit);
         place(DrawPosition(o), degrees * 3.14159265f / 180 * edge);
         h.Word(oh.h);
+        if (explainRedraws) {
+            parts_.push_back({o.Path(), oh.h});
+            placeOwners_.resize(places_.size(), parts_.size() - 1);
+        }
     });
-    HashWidget(h, s.ui());
+    std::vector<WidgetPart> widgets;
+    HashWidget(h, s.ui(), explainRedraws ? &widgets : nullptr, "");
+    for (auto& w : widgets) parts_.push_back({std::move(w.name), w.hash});
     return h.h;
 }
 

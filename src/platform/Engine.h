@@ -1,6 +1,7 @@
 #pragma once
 // Before changing code here, read CONTRIBUTING.md at the top of the tree.
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -136,6 +137,21 @@ public:
     /// Real seconds until the scene's next delayed call is due (infinity when there is none or
     /// game time stands still).
     double SecondsToNextCall() const;
+    /// How a window's loop rests after a frame: `seconds` to wait, and whether an event (a key,
+    /// the mouse, the window) may end the wait early.
+    struct Rest {
+        double seconds = 0;
+        bool untilEvent = false;
+    };
+    /// The rest after the frame just run, which took `spent` real seconds, when frames come at
+    /// most every `budget` seconds (the display's refresh). A drawn frame, a scene load or a
+    /// press waiting for its frame (`inputWaiting`) rests out the budget, so motion runs at the
+    /// display's rate. A still frame rests until an event, the next delayed call or kIdleTick
+    /// at most (the game's updates follow real time: the clock's label, a countdown).
+    Rest NextRest(double budget, double spent, bool inputWaiting) const;
+    /// The longest a still screen rests before its updates run again: well inside the tenth of
+    /// a second one frame counts at most, so real time is never lost.
+    static constexpr double kIdleTick = 0.08;
     /// A fingerprint of everything the renderer draws except where things are: the same value
     /// and places that moved less than a pixel (PlacesMoved) mean the same picture.
     uint64_t PictureSignature() const;
@@ -146,6 +162,16 @@ public:
     static constexpr float kVisibleMove = 1.f;
     /// Output pixels per layout unit of the last drawn frame (the renderer sets it).
     float outputScale = 1.f;
+
+    /// What made frames draw, for a developer chasing a screen that should be still: while on,
+    /// every drawn frame names what changed on it (an object, a widget, "moved NAME", "asked
+    /// for", "new scene"), and every `kExplainPeriod` real seconds a debug line sums up the
+    /// frames run and drawn, the time they took and the reasons. Costs a name per drawn thing
+    /// each frame, so it is off unless asked for (the command line's --verbose).
+    bool explainRedraws = false;
+    static constexpr double kExplainPeriod = 10.0;
+    /// Drawn frames per reason since the last summary (also read by tests).
+    const std::map<std::string, int>& redrawReasons() const { return reasons_; }
 
     /// Where an object is drawn this frame: an object moved by the physics (or carried by one)
     /// is drawn between its places after the last two physics steps, by how far the frame's
@@ -179,6 +205,7 @@ private:
     bool redraw_ = true, drawn_ = false;
     uint64_t lastSignature_ = 0;
     uint64_t sceneSerial_ = 0;  ///< counts opened scenes, so a new scene always draws
+    uint64_t drawnSerial_ = 0;  ///< the scene of the last drawn frame
     /// A moving body's object before and after the last physics step.
     struct Stepped {
         ObjectId id = 0;
@@ -189,8 +216,24 @@ private:
     struct Place {
         float x = 0, y = 0, turn = 0;
     };
+    /// A visible move (or turn) from one place to the other.
+    static bool Moved(const Place& a, const Place& b);
     mutable std::vector<Place> places_;  ///< found by the last PictureSignature
     std::vector<Place> drawnPlaces_;     ///< in the last drawn frame
+    // Explaining redraws: each drawn thing's name and fingerprint, and a place's owner.
+    struct Part {
+        std::string name;
+        uint64_t hash = 0;
+    };
+    mutable std::vector<Part> parts_;
+    std::vector<Part> drawnParts_;
+    mutable std::vector<size_t> placeOwners_;  ///< index into parts_ per place
+    std::vector<size_t> drawnPlaceOwners_;
+    std::map<std::string, int> reasons_;
+    double explainSince_ = 0, frameSeconds_ = 0, renderSeconds_ = 0;
+    int framesRun_ = 0, framesDrawn_ = 0;
+    void NoteReasons(bool asked, bool newScene);
+    void SumUpReasons();
 };
 
 }  // namespace platform

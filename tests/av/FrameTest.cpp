@@ -138,6 +138,26 @@ TEST_F(FrameTest, AStillScreenIsDrawnOnceAndEachVisibleChangeDrawsItAgain) {
     EXPECT_EQ(Frames(1), 1) << "another scene, even a look-alike, is drawn";
 }
 
+TEST_F(FrameTest, ADeveloperSeesWhatMadeEachFrameDraw) {
+    engine.explainRedraws = true;
+    Frames(1);
+    EXPECT_EQ(engine.redrawReasons().at("new scene"), 1);
+    scene->Widget("Title")->text = "Hello!";
+    Frames(1);
+    scene->Find("Marker")->SetPosition({60, 50});
+    Frames(1);
+    engine.RequestRedraw();
+    Frames(1);
+    const auto& why = engine.redrawReasons();
+    EXPECT_EQ(why.count("Root/Title"), 1u);
+    EXPECT_EQ(why.count("moved Marker"), 1u);
+    EXPECT_EQ(why.count("asked for"), 1u);
+    EXPECT_EQ(why.size(), 4u) << "nothing else changed";
+    Frames(static_cast<int>(Engine::kExplainPeriod / kFrame) + 1);
+    EXPECT_TRUE(Log::Contains("Frames in 10.0 s")) << "summed up in the log";
+    EXPECT_TRUE(engine.redrawReasons().empty()) << "and counted afresh";
+}
+
 TEST_F(FrameTest, TheLoopKnowsWhenTheNextTimerIsDueInRealTime) {
     constexpr double kNever = std::numeric_limits<double>::infinity();
     EXPECT_EQ(engine.SecondsToNextCall(), kNever);
@@ -155,6 +175,34 @@ TEST_F(FrameTest, TheLoopKnowsWhenTheNextTimerIsDueInRealTime) {
     EXPECT_FALSE(engine.busy());
     engine.LoadSceneAsync("Elsewhere");
     EXPECT_TRUE(engine.busy()) << "a scene load needs its frames whatever the picture";
+}
+
+TEST_F(FrameTest, TheLoopRestsOutTheFrameAfterADrawingAndTillTheNextTimerWhenStill) {
+    constexpr double kBudget = 1.0 / 60, kSpent = 0.004;
+    Frames(1);
+    ASSERT_TRUE(engine.frameDrawn());
+    Engine::Rest rest = engine.NextRest(kBudget, kSpent, false);
+    EXPECT_NEAR(rest.seconds, kBudget - kSpent, 1e-9) << "a drawn frame: the rest of its budget";
+    EXPECT_FALSE(rest.untilEvent);
+    EXPECT_EQ(engine.NextRest(kBudget, 0.05, false).seconds, 0) << "a frame over its budget: the next at once";
+
+    Frames(1);
+    ASSERT_FALSE(engine.frameDrawn());
+    rest = engine.NextRest(kBudget, kSpent, false);
+    EXPECT_TRUE(rest.untilEvent);
+    EXPECT_NEAR(rest.seconds, Engine::kIdleTick, 1e-9) << "still, no timer: the updates run again after a tick";
+    EXPECT_LT(Engine::kIdleTick + kSpent, 0.1) << "a frame counts at most 0.1 s: a longer rest would lose time";
+
+    auto* sprite = scene->Find("Marker")->GetComponent<Sprite>();
+    sprite->RegisterOperation("Blink", [sprite] { sprite->visible = !sprite->visible; });
+    sprite->Invoke("Blink", 0.03f);
+    EXPECT_NEAR(engine.NextRest(kBudget, kSpent, false).seconds, 0.03 - kSpent, 1e-6) << "until the timer is due";
+
+    rest = engine.NextRest(kBudget, kSpent, true);
+    EXPECT_FALSE(rest.untilEvent) << "a press waits for its frame";
+    EXPECT_NEAR(rest.seconds, kBudget - kSpent, 1e-9);
+    engine.LoadSceneAsync("Elsewhere");
+    EXPECT_FALSE(engine.NextRest(kBudget, kSpent, false).untilEvent) << "a scene load runs frame after frame";
 }
 
 TEST_F(FrameTest, ABodyAtConstantSpeedIsDrawnFurtherAlongInEveryFrame) {

@@ -157,3 +157,22 @@ TEST(WindowKeys, F11AndAltEnterToggleFullScreenAndReachTheGameAsNoKey) {
     EXPECT_TRUE(engine.input.KeyHeld("Escape"));
     EXPECT_EQ(toggles, 0);
 }
+
+TEST(WindowRenderer, OpenGlOnTheProcessorIsToldFromARealGraphicsCard) {
+    struct Case {
+        const char* glRenderer;
+        bool software;
+    };
+    const Case cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"Software Rasterizer", true},
+        {"Google SwiftShader", true},
+        {"GDI Generic", true},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"NVIDIA GeForce GTX 1060 6GB/PCIe/SSE2", false},
+        {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-9-amd64)", false},
+        {"", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(sdl::DrawsInSoftware(c.glRenderer), c.software) << c.glRenderer;
+}

@@ -440,13 +440,52 @@ WindowPlace FirstWindowPlace(const std::optional<WindowPlace>& saved, const SDL_
     return place;
 }
 
-// ====================================================================== the loop
+// ====================================================================== the renderer
+
+bool DrawsInSoftware(const std::string& glRenderer) {
+    std::string lower = glRenderer;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    for (const char* word : {"llvmpipe", "softpipe", "software", "swiftshader", "gdi generic"})
+        if (lower.find(word) != std::string::npos) return true;
+    return false;
+}
 
 namespace {
 
-/// Real seconds an idle screen waits at most before the game's own timers run again (their
-/// updates count real time, and a frame counts at most 0.1 s of it).
-constexpr double kIdleTick = 0.05;
+/// The OpenGL driver the window would draw through ("" when the first accelerated renderer is
+/// not an OpenGL one or none can be made). The renderer made to ask is let go at once.
+std::string WindowGlRenderer(SDL_Window* window) {
+    SDL_Renderer* probe = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    if (!probe) return "";
+    std::string found;
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(probe, &info) == 0 && info.name && SDL_strncasecmp(info.name, "opengl", 6) == 0) {
+        // The renderer's context is current: ask it what draws.
+        using GetString = const unsigned char* (*)(unsigned int);
+        constexpr unsigned int kGlRenderer = 0x1F01;
+        auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+        if (const unsigned char* text = getString ? getString(kGlRenderer) : nullptr)
+            found = reinterpret_cast<const char*>(text);
+    }
+    SDL_DestroyRenderer(probe);
+    return found;
+}
+
+/// Where OpenGL runs in software and the player asked for no renderer of their own, the game
+/// draws with its software renderer.
+void AvoidOpenGlInSoftware(SDL_Window* window) {
+    if (const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER); asked && *asked) return;
+    const std::string gl = WindowGlRenderer(window);
+    if (gl.empty() || !DrawsInSoftware(gl)) return;
+    Log::Debug("Renderer: OpenGL draws on the processor here (" + gl + "); drawing with the software renderer instead");
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+}
+
+}  // namespace
+
+// ====================================================================== the loop
+
+namespace {
 
 WindowPlace FirstPlace(const std::string& saveDir) {
     SDL_Rect usable{0, 0, 540, 1000};
@@ -494,6 +533,7 @@ int RunWindowed(Engine& engine, const std::string& title) {
     }
     SDL_SetWindowMinimumSize(window, kMinW, kMinH);
     if (place.fullscreen) SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    AvoidOpenGlInSoftware(window);
     auto renderer = SdlRenderer::ForWindow(window);
     if (!renderer) {
         SDL_DestroyWindow(window);
@@ -502,6 +542,8 @@ int RunWindowed(Engine& engine, const std::string& title) {
     }
     SdlRenderer* view = renderer.get();
     engine.renderer = std::move(renderer);
+    // A developer following the log sees what made each frame draw.
+    engine.explainRedraws = Log::Verbose();
     auto vibrator = std::make_unique<SdlVibrator>();
     SdlVibrator* rumble = vibrator.get();
     engine.vibrator = std::move(vibrator);
@@ -571,16 +613,13 @@ int RunWindowed(Engine& engine, const std::string& title) {
                 // A drawn frame never comes sooner than the display can show it: vsync paces
                 // the loop when it really blocks, and when it does not (some drivers claim it
                 // and return at once, a virtual display has none) the rest of the budget is slept.
-                const double budget = FrameBudget(window, engine.targetFrameRate);
                 const double spent = (SDL_GetPerformanceCounter() - now) / freq;
-                double wait = budget - spent;
-                if (!engine.frameDrawn() && !engine.busy() && !feeder.hasPending()) {
-                    // Nothing changed on screen: sleep until an event comes or a timer is due.
-                    wait = std::max(wait, std::min(kIdleTick, engine.SecondsToNextCall() - spent));
-                    if (wait > 0.0005) SDL_WaitEventTimeout(nullptr, std::max(1, static_cast<int>(std::ceil(wait * 1000))));
-                } else if (wait > 0.0005) {
-                    SDL_Delay(static_cast<Uint32>(wait * 1000));
-                }
+                const Engine::Rest rest = engine.NextRest(FrameBudget(window, engine.targetFrameRate), spent, feeder.hasPending());
+                if (rest.seconds <= 0.0005) continue;
+                if (rest.untilEvent)
+                    SDL_WaitEventTimeout(nullptr, std::max(1, static_cast<int>(std::ceil(rest.seconds * 1000))));
+                else
+                    SDL_Delay(static_cast<Uint32>(rest.seconds * 1000));
             }
             // The scene writes back what it holds (a battle's clock, the map's state).
             engine.ApplicationQuit();

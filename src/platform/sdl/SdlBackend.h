@@ -133,6 +133,12 @@ std::optional<Vec2> LoadWindowSize(const std::string& saveDir);
 /// Remembers the window size; returns false when it cannot be written.
 bool SaveWindowSize(const std::string& saveDir, Vec2 size);
 
+/// Whether an OpenGL driver that names itself so (its GL_RENDERER text) draws on the processor:
+/// Mesa's llvmpipe and softpipe, and drivers that call themselves software. Presenting a frame
+/// through such a driver costs more than our own software drawing, which shows its frames
+/// through the window's surface.
+bool DrawsInSoftware(const std::string& glRenderer);
+
 /// Opens the portrait window and runs the real-time loop until the player quits. The engine
 /// gets the window's renderer, vibrator and browser for the run. Returns the exit code.
 int RunWindowed(Engine& engine, const std::string& title);
