@@ -31,8 +31,10 @@ void RefreshEnemyWindow(platform::Scene& scene);
 /// the store and rebuilds everything derived from them.
 ///
 /// Scene file: {"type": "InventoryManager", "EquipedValue": "0", "InventoryCard": "ItemCard",
-/// "TradeCard": "", "EquipBadge": "EquipBadge", "widgets": {...}}. "TradeCard" names the template
-/// of the trader's sell-list cards ("" while the scene has no trader).
+/// "TradeCard": "", "EquipBadge": "EquipBadge", "InfoHeight": [text, stats, button], "widgets":
+/// {...}}. "TradeCard" names the template of the trader's sell-list cards ("" while the scene has
+/// no trader). "InfoHeight" is the item window's height for an item told in words, one with
+/// figures, and one with its put-on or take-off button (town/WindowHeights.h).
 class InventoryManager : public platform::Component, public core::Inventory {
 public:
     using Widget = platform::ui::Widget;
@@ -42,6 +44,7 @@ public:
     std::string InventoryCard = "ItemCard";
     std::string TradeCard;
     std::string EquipBadge = "EquipBadge";
+    std::vector<float> InfoHeight;  ///< the item window's height: text only, stats, with a button
 
     // ---- widgets
     Widget* InventoryList = nullptr;     ///< the inventory window's grid of cards

@@ -18,6 +18,7 @@
 #include "platform/ui/Binding.h"
 #include "town/InventoryManager.h"
 #include "town/TraderSc.h"
+#include "town/WindowHeights.h"
 
 namespace town {
 
@@ -57,10 +58,7 @@ void TownArmy::ReadConfig(const platform::Config& c) {
     c.Read("SaleCard", SaleCard);
     c.Read("ReserveCard", ReserveCard);
     c.Read("SlotCard", SlotCard);
-    c.Read("StatsHeight", StatsHeight);
-    if (!StatsHeight.empty() && StatsHeight.size() != 3) c.Fail("StatsHeight", "give three heights: look, use, buy");
-    for (float h : StatsHeight)
-        if (!(h > 0)) c.Fail("StatsHeight", "a height must be above 0");
+    StatsHeight = ReadWindowHeights(c, "StatsHeight", {"look", "use", "buy"});
 }
 
 const ui::WidgetTable* TownArmy::widgetTable() const {
@@ -340,7 +338,7 @@ void TownArmy::ShowStatsFor(StatsUse use) {
     ui::Show(PriceText, use == kStatsBuy);
     ui::Show(BuyButton, use == kStatsBuy);
     ui::Show(UsePawnButton, use == kStatsUse);
-    if (StatsWindow && static_cast<size_t>(use) < StatsHeight.size()) StatsWindow->size.y = StatsHeight[static_cast<size_t>(use)];
+    FitWindowHeight(StatsWindow, StatsHeight, static_cast<size_t>(use));
 }
 
 void TownArmy::CloseStatsWindow() { ui::Show(StatsWindow, false); }

@@ -2,6 +2,8 @@
 // hero panel's badges and totals, and what the store holds after each change.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "TownFixture.h"
 #include "core/ItemIds.h"
 
@@ -95,6 +97,29 @@ TEST_F(InventoryWindow, CardsShowCountsByTheStackingRuleAndOnlyWearablesOfferPut
     EXPECT_EQ(store.GetString("Inventory_Id"), "1;16;16;16;");
     EXPECT_EQ(store.GetString("Inventory_Value"), "1503;3;1;1;");
     EXPECT_EQ(inv->HaveMaterials[kOre], 1503);
+}
+
+TEST_F(InventoryWindow, TheItemWindowFitsItsItemWithNoEmptyBand) {
+    store.SetString("Inventory_Id", "1;34;");
+    store.SetString("Inventory_Value", "12;1;");
+    store.SetString("Equiped_id", "0;0;0;0;16;0;0;");
+    OpenTown();
+    const struct {
+        const char* item;
+        std::function<platform::ui::Widget&()> card;
+    } cases[] = {
+        {"ore, told in words", [&]() -> platform::ui::Widget& { return Card(0); }},
+        {"a sword in the bag, with its put-on button", [&]() -> platform::ui::Widget& { return Card(1); }},
+        {"the worn sword, with its take-off button", [&]() -> platform::ui::Widget& { return *inv->badges[4]->object().widget(); }},
+        {"ore again after a sword", [&]() -> platform::ui::Widget& { return Card(0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        Tap(c.card());
+        ASSERT_TRUE(Shown("ItemInfoWindow"));
+        EXPECT_LT(WidestEmptyBand(*inv->InfoWindow), 60.f);
+        Tap("InfoClose");
+    }
 }
 
 TEST_F(InventoryWindow, TheSecondCardOfATemplateOpensTheSecondItem) {

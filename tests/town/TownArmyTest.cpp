@@ -2,7 +2,6 @@
 // reserve, the auto-fill, the statistics window's special lines, and the reserve's stored texts.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <functional>
 #include <set>
 
@@ -218,27 +217,10 @@ TEST_F(Barracks, TheStatisticsWindowHoldsTheControlsOfItsUseAndNoEmptyBand) {
         SCOPED_TRACE(c.use);
         c.open();
         Frame();
-        platform::ui::Canvas::Layout(scene().ui());
         EXPECT_EQ(Shown("BuyButton"), c.buy);
         EXPECT_EQ(Shown("CountInput"), c.buy);
         EXPECT_EQ(Shown("UsePawnButton"), c.use_);
-        // Every shown part lies inside the card, and no wide empty band runs across it.
-        const platform::ui::Widget& window = *army->StatsWindow;
-        std::vector<std::pair<float, float>> rows;
-        for (const auto& child : window.children) {
-            if (!child->shown || child->anchorMin != child->anchorMax || child->size.x >= window.size.x * 2) continue;
-            EXPECT_GE(child->rect.y, window.rect.y) << child->name;
-            EXPECT_LE(child->rect.y + child->rect.h, window.rect.y + window.rect.h) << child->name;
-            rows.emplace_back(child->rect.y, child->rect.y + child->rect.h);
-        }
-        rows.emplace_back(window.rect.y + window.rect.h, window.rect.y + window.rect.h);
-        std::sort(rows.begin(), rows.end());
-        float reached = window.rect.y, widest = 0;
-        for (const auto& [top, bottom] : rows) {
-            widest = std::max(widest, top - reached);
-            reached = std::max(reached, bottom);
-        }
-        EXPECT_LT(widest, 60.f) << "an empty band across the window";
+        EXPECT_LT(WidestEmptyBand(*army->StatsWindow), 60.f);
     }
 }
 

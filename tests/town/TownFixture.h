@@ -2,8 +2,11 @@
 // The town's windows on the headless engine, as the map scene configures them: the inventory
 // and the barracks objects, the card templates and the town's windows are taken from the map's
 // own scene file, without the world around them.
+#include <algorithm>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "SceneFixture.h"
 #include "core/Catalogues.h"
@@ -44,6 +47,28 @@ protected:
         Find(window)->shown = true;
         inv->LoadInventory();
         Frame();
+    }
+
+    /// Lays the interface out and gives the widest band across `window` with none of its shown
+    /// parts in it (the parts that fill the window or reach past it, its face and its backdrop, do
+    /// not count). Every part that counts must lie inside the window.
+    float WidestEmptyBand(const platform::ui::Widget& window) {
+        platform::ui::Canvas::Layout(scene().ui());
+        std::vector<std::pair<float, float>> rows;
+        for (const auto& part : window.children) {
+            if (!part->shown || part->anchorMin != part->anchorMax || part->size.x >= window.size.x * 2) continue;
+            EXPECT_GE(part->rect.y, window.rect.y) << part->name;
+            EXPECT_LE(part->rect.y + part->rect.h, window.rect.y + window.rect.h) << part->name;
+            rows.emplace_back(part->rect.y, part->rect.y + part->rect.h);
+        }
+        rows.emplace_back(window.rect.y + window.rect.h, window.rect.y + window.rect.h);
+        std::sort(rows.begin(), rows.end());
+        float reached = window.rect.y, widest = 0;
+        for (const auto& [top, bottom] : rows) {
+            widest = std::max(widest, top - reached);
+            reached = std::max(reached, bottom);
+        }
+        return widest;
     }
 
     /// The card of inventory entry k.
