@@ -141,7 +141,8 @@ void CleanerBlack::Start() { Layer(); }
 
 void CleanerBlack::FixedUpdate() {
     platform::TileLayer* layer = Layer();
-    platform::Object* player = scene().Find(playerPath);
+    if (!player_) player_ = scene().Find(playerPath);
+    platform::Object* player = player_.get();
     if (!layer || !player || radius <= 0) return;
     const platform::Vec2 p = player->position();
     const float cs = layer->cellSize;

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "platform/Config.h"
+#include "platform/Handle.h"
 #include "platform/Object.h"
 #include "platform/TileLayer.h"
 
@@ -41,6 +42,7 @@ public:
 private:
     platform::TileLayer* layer_ = nullptr;
     bool prepared_ = false;
+    platform::Handle<> player_;  ///< found by name once, and again once it is gone
 };
 
 /// One fog cell that a scene binding can clear (operation "Click").

@@ -12,8 +12,13 @@ void OnMapCameraHelper::ReadConfig(const platform::Config& c) {
     c.Read("lead", lead);
 }
 
+platform::Object* OnMapCameraHelper::Hero() {
+    if (!hero_) hero_ = scene().Find(player);
+    return hero_.get();
+}
+
 void OnMapCameraHelper::FixedUpdate() {
-    platform::Object* hero = scene().Find(player);
+    platform::Object* hero = Hero();
     if (!hero) return;
     const auto* pc = hero->GetComponent<PlayerControllerMap>();
     const bool moving = pc && !pc->Stoped && pc->moveInput.Length() > 1e-4f;
@@ -22,7 +27,7 @@ void OnMapCameraHelper::FixedUpdate() {
 }
 
 void OnMapCameraHelper::LateUpdate() {
-    if (platform::Object* hero = scene().Find(player)) object().SetPosition(hero->position() + ahead);
+    if (platform::Object* hero = Hero()) object().SetPosition(hero->position() + ahead);
 }
 
 RPG_REGISTER_COMPONENT(OnMapCameraHelper)

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "platform/Config.h"
+#include "platform/Handle.h"
 #include "platform/Object.h"
 
 namespace map {
@@ -22,6 +23,11 @@ public:
     float lead = 30;
     /// The lead decided in the last physics step.
     platform::Vec2 ahead;
+
+private:
+    /// The hero, found by name once (a search walks the whole map) and again once he is gone.
+    platform::Object* Hero();
+    platform::Handle<> hero_;
 };
 
 }  // namespace map
