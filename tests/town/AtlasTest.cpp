@@ -124,9 +124,10 @@ TEST_F(AtlasTest, TheTownMenuRaisesOneTabAndItsPageAndTheForgeTabLooksAtTheRecip
         const auto k = static_cast<size_t>(t);
         EXPECT_EQ(menu->TabWindow[k]->shown, t == 5) << "tab " << t;
         EXPECT_EQ(menu->TabLabel[k]->shown, t == 5) << "tab " << t;
-        EXPECT_EQ(menu->TabButton[k]->size.y, t == 5 ? 170.f : 130.f) << "tab " << t;
+        EXPECT_EQ(menu->TabButton[k]->size.y, menu->TabSetup.height[t == 5 ? 1 : 0]) << "tab " << t;
         EXPECT_EQ(menu->TabBack[k]->color, platform::Color::FromHex(t == 5 ? "#C9A94E" : "#6B5A45")) << "tab " << t;
     }
+    EXPECT_GT(menu->TabSetup.height[1], menu->TabSetup.height[0]);
     EXPECT_EQ(menu->TabWindow[5], Find("AtlasWindow"));
     // A player with nothing in the bag can make nothing: the forge tab marks every recipe so.
     platform::ui::Widget* mark = Find("CraftMark1");

@@ -233,7 +233,7 @@ TEST_F(ForgeTest, TheForgeTabRefreshesTheMarkersAndStandsOut) {
     for (int t = 0; t < 3; ++t) {
         SCOPED_TRACE(t);
         const std::string n = std::to_string(t);
-        EXPECT_EQ(Find("HeroTab" + n)->size.y, t == 1 ? 170.f : 130.f);
+        EXPECT_EQ(Find("HeroTab" + n)->size.y, tabs->TabSetup.height[t == 1 ? 1 : 0]);
         EXPECT_EQ(Shown("HeroTabLabel" + n), t == 1);
         EXPECT_EQ(Find("HeroTabBack" + n)->color, platform::Color::FromHex(t == 1 ? "#C9A94E" : "#6B5A45"));
     }
