@@ -405,7 +405,7 @@ uint64_t Engine::PictureSignature() const {
     parts_.clear();
     placeOwners_.clear();
     s.ForEachObject([&](Object& o) {
-        if (o.destroyed() || !o.activeInHierarchy()) return;
+        if (o.components().empty() || o.destroyed() || !o.activeInHierarchy()) return;
         Hasher oh;
         // Sizes count in whole pixels; line points are places of their own.
         auto whole = [&oh](double v) { oh.Word(static_cast<uint64_t>(std::llround(v))); };
@@ -417,7 +417,7 @@ uint64_t Engine::PictureSignature() const {
         const float scale = o.worldScale();
         float reach = 0;  // half the largest drawn size, world units: how far a turn moves an edge
         for (const auto& c : o.components()) {
-            if (!c->ActiveAndEnabled()) continue;
+            if (!c->enabled()) continue;  // the object is active, as seen above
             if (const auto* sp = dynamic_cast<const Sprite*>(c.get())) {
                 if (!sp->visible) continue;
                 drawn = true;
