@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <nlohmann/json.hpp>
 
 #include "core/Catalogues.h"
@@ -24,6 +26,13 @@
 namespace {
 
 constexpr float kFrame = 1.f / 60.f;
+
+/// With RPG_BENCH_SHOTS set to a folder, the last frame drawn is kept there as a picture, to see
+/// that the frame measured shows what it says.
+void KeepPicture(platform::sdl::SdlRenderer& renderer, platform::Scene& scene, const char* name) {
+    if (const char* dir = std::getenv("RPG_BENCH_SHOTS"))
+        renderer.Screenshot(scene, std::string(dir) + "/" + name + ".png");
+}
 
 /// The shipped map, opened on a fresh store in the town and run past its first second, with
 /// the hero walking in circles around the town's square so the world moves under him.
@@ -93,6 +102,7 @@ void BM_MapFrameDraw(benchmark::State& state) {
         state.ResumeTiming();
         renderer->Draw(*map.engine.scene());
     }
+    KeepPicture(*renderer, *map.engine.scene(), "map");
 }
 BENCHMARK(BM_MapFrameDraw)->Unit(benchmark::kMillisecond);
 
@@ -113,6 +123,7 @@ void BM_MiniMapFrameDraw(benchmark::State& state) {
         state.ResumeTiming();
         renderer->Draw(*map.engine.scene());
     }
+    KeepPicture(*renderer, *map.engine.scene(), "minimap");
 }
 BENCHMARK(BM_MiniMapFrameDraw)->Unit(benchmark::kMillisecond);
 

@@ -1,7 +1,9 @@
 // What the drawing keeps between frames must never show an old picture: a chunk made again
 // only where its tiles changed equals one made whole, and a frame drawn from the renderer's
-// kept pictures (chunks at their size on screen, baked shapes and texts, a window covering the
-// world) equals the same frame drawn by a renderer that keeps nothing yet.
+// kept pictures (chunks at their size on screen and those made ahead of a moving camera, baked
+// shapes and texts, a window covering the world, the inside of an opaque window as it was
+// drawn) equals the same frame drawn by a renderer that keeps nothing yet. The renderer's own
+// copying loops draw exactly what SDL's copies draw.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -100,11 +102,12 @@ protected:
     }
     TileLayer& layer(const char* name) { return *scene->Find(name)->GetComponent<TileLayer>(); }
 
-    /// The frame from the renderer that keeps its pictures, and from a fresh one.
-    void ExpectSameAsFresh(const char* when) {
+    /// The frame from the renderer that keeps its pictures, and from a fresh one (drawing
+    /// with SDL's own copies when asked).
+    void ExpectSameAsFresh(const char* when, sdl::SdlRenderer::Copies copies = sdl::SdlRenderer::Copies::Own) {
         kept->Draw(*scene);
         const Pixels a = kept->ReadPixels();
-        auto fresh = sdl::SdlRenderer::Offscreen(540, 960);
+        auto fresh = sdl::SdlRenderer::Offscreen(540, 960, copies);
         ASSERT_TRUE(fresh);
         fresh->Draw(*scene);
         const Pixels b = fresh->ReadPixels();
@@ -113,6 +116,14 @@ protected:
         for (size_t i = 0; i < a.rgba.size(); ++i)
             if (a.rgba[i] != b.rgba[i] && differ++ == 0) first = i;
         EXPECT_EQ(differ, 0u) << when << ": first at (" << first % 540 << ", " << first / 540 << ")";
+    }
+    /// Draws a few frames of the scene as it is: what stays the same for a frame is kept.
+    void Settle() {
+        for (int i = 0; i < 3; ++i) kept->Draw(*scene);
+    }
+    void MoveCamera(Vec2 by) {
+        Object& cam = *scene->Find("Cam");
+        cam.SetPosition(cam.position() + by);
     }
 
     Engine engine;
@@ -197,8 +208,61 @@ TEST_F(RedrawCacheTest, FramesFromKeptPicturesEqualFreshOnes) {
     ExpectSameAsFresh("colour and text changed");
     scene->Widget("Window")->offset = {30, 20};
     ExpectSameAsFresh("window moved");
+    // The window's inside is kept once it looks the same for a frame; any change on it shows.
+    Settle();
+    scene->Widget("Window/Title")->color = ui::Color{250, 200, 90, 255};
+    ExpectSameAsFresh("a text on the kept window recoloured");
+    Settle();
+    scene->Widget("Window/Title")->shown = false;
+    ExpectSameAsFresh("a text on the kept window hidden");
+    Settle();
+    scene->Widget("Window/Title")->shown = true;
+    layer("Fog").SetTile(9, 12, 0);
+    ExpectSameAsFresh("the world changed under the kept window");
     scene->Widget("Window")->opacity = 0.6f;
     ExpectSameAsFresh("window see-through");
     scene->Widget("Window")->shown = false;
     ExpectSameAsFresh("window closed");
+}
+
+TEST_F(RedrawCacheTest, OwnCopiesDrawWhatSdlDraws) {
+    // See-through fog and wash, a window (its shadow, outline and text), a button, clipped at
+    // the screen's and the camera's edges; the same frame kept and made again.
+    ExpectSameAsFresh("first frame", sdl::SdlRenderer::Copies::Sdl);
+    Settle();
+    ExpectSameAsFresh("from kept pictures", sdl::SdlRenderer::Copies::Sdl);
+    scene->Widget("Window")->offset = {-170, 300};  // half off the screen
+    ExpectSameAsFresh("window at the edge", sdl::SdlRenderer::Copies::Sdl);
+}
+
+TEST_F(RedrawCacheTest, ChunksMadeAheadOfTheCameraAndGroundCoveringTheViewStayTrue) {
+    // An opaque ground and a see-through camera: where the ground's chunks cover the view,
+    // nothing is filled under them, and beyond the world's edge the world colour shows.
+    scene->Find("Cam")->GetComponent<Camera>()->background = ui::Color{0, 0, 0, 0};
+    scene->Widget("Window")->shown = false;
+    TileLayer& ground = layer("Ground");
+    ground.SetGrid(ground.width(), ground.height(), std::vector<int>(static_cast<size_t>(ground.width()) * ground.height(), 1));
+    ExpectSameAsFresh("opaque ground");
+    // The view ends just short of the second column of chunks (x = 400); walking east, the
+    // chunks there are made before they show.
+    const size_t inView = kept->CachedChunks();
+    for (int step = 0; step < 2; ++step) {
+        MoveCamera({5, 0});
+        ExpectSameAsFresh("walking east");
+    }
+    EXPECT_GT(kept->CachedChunks(), inView) << "chunks made ahead of the camera";
+    // Ground and fog change in the chunks made ahead, then the camera walks onto them.
+    for (int col = 17; col < 30; ++col) {
+        ground.SetTile(col, 5, 2);
+        layer("Fog").SetTile(col, 6, 0);
+    }
+    for (int step = 0; step < 6; ++step) {
+        MoveCamera({40, 0});
+        ExpectSameAsFresh("walking onto changed chunks");
+    }
+    // On to the world's edge (x = 1750) and past it.
+    for (int step = 0; step < 8; ++step) {
+        MoveCamera({150, 0});
+        ExpectSameAsFresh("walking past the world's edge");
+    }
 }

@@ -7,8 +7,12 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <unordered_map>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/Camera.h"
 #include "platform/Log.h"
@@ -59,6 +63,10 @@ struct FRect {
 
 FRect Inset(FRect r, float d) { return {r.x + d, r.y + d, r.w - 2 * d, r.h - 2 * d}; }
 
+/// A size already rounded to quarter pixels, in quarters, for the names of cached shapes
+/// (formatting a float costs more than drawing the shape from the cache).
+std::string Quarters(float v) { return std::to_string(std::lround(v * 4)); }
+
 float Luminance(Color c) { return (0.299f * c.r + 0.587f * c.g + 0.114f * c.b) / 255.f; }
 
 Color Scaled(Color c, float k) {
@@ -87,6 +95,145 @@ struct Xform {
     Xform ScaledAbout(Vec2 c, float s) const { return {k * s, {t.x + c.x * k * (1 - s), t.y + c.y * k * (1 - s)}}; }
 };
 
+// ------------------------------------------------------------ the frame's own loops
+
+/// One pixel blended as SDL's software renderer blends a texture: every channel
+/// (src * a >> 8) + (dst * (255 - a) >> 8), the alpha channel counting 255 for the source;
+/// opaque pixels replace, clear ones leave the frame as it is.
+inline uint32_t BlendPixel(uint32_t s, uint32_t d) {
+    const uint32_t a = s >> 24;
+    if (a == 255) return s;
+    if (a == 0) return d;
+    const uint32_t na = 255 - a;
+    const uint32_t rb = (((s & 0xFF00FFu) * a >> 8) & 0xFF00FFu) + (((d & 0xFF00FFu) * na >> 8) & 0xFF00FFu);
+    const uint32_t ga = (((((s >> 8) & 0xFFu) | 0xFF0000u) * a >> 8) & 0xFF00FFu) + ((((d >> 8) & 0xFF00FFu) * na >> 8) & 0xFF00FFu);
+    return rb | (ga << 8);
+}
+
+/// Blends a row of n texture pixels over the frame, four at a time where the machine can.
+void BlendRow(uint32_t* d, const uint32_t* s, int n) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), amask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i c255 = _mm_set1_epi16(255);
+    const __m128i alphaLanes = _mm_set_epi16(255, 0, 0, 0, 255, 0, 0, 0);
+    for (; i + 4 <= n; i += 4) {
+        const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i sa = _mm_and_si128(sv, amask);
+        const __m128i opaque = _mm_cmpeq_epi32(sa, amask), clear = _mm_cmpeq_epi32(sa, zero);
+        if (_mm_movemask_epi8(opaque) == 0xFFFF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), sv);
+            continue;
+        }
+        if (_mm_movemask_epi8(clear) == 0xFFFF) continue;
+        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+        auto two = [&](__m128i s16, __m128i d16) {
+            const __m128i a16 = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xFF), 0xFF);
+            const __m128i from = _mm_srli_epi16(_mm_mullo_epi16(_mm_or_si128(s16, alphaLanes), a16), 8);
+            const __m128i kept = _mm_srli_epi16(_mm_mullo_epi16(d16, _mm_sub_epi16(c255, a16)), 8);
+            return _mm_add_epi16(from, kept);
+        };
+        __m128i out = _mm_packus_epi16(two(_mm_unpacklo_epi8(sv, zero), _mm_unpacklo_epi8(dv, zero)),
+                                       two(_mm_unpackhi_epi8(sv, zero), _mm_unpackhi_epi8(dv, zero)));
+        out = _mm_or_si128(_mm_and_si128(opaque, sv), _mm_andnot_si128(opaque, out));
+        out = _mm_or_si128(_mm_and_si128(clear, dv), _mm_andnot_si128(clear, out));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), out);
+    }
+#endif
+    for (; i < n; ++i) d[i] = BlendPixel(s[i], d[i]);
+}
+
+/// A see-through colour over a row of the frame as SDL's software renderer fills: every
+/// channel c * a / 255 + dst * (255 - a) / 255, the alpha channel a + dst * (255 - a) / 255.
+void FillBlendRow(uint32_t* d, int n, Color c) {
+    const uint32_t a = c.a, na = 255 - a;
+    auto mul = [](uint32_t x, uint32_t y) { return x * y / 255; };
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), inv = _mm_set1_epi16(static_cast<short>(na));
+    const __m128i by255 = _mm_set1_epi16(static_cast<short>(0x8081));
+    const __m128i add = _mm_set_epi16(static_cast<short>(a), static_cast<short>(mul(c.r, a)), static_cast<short>(mul(c.g, a)),
+                                      static_cast<short>(mul(c.b, a)), static_cast<short>(a), static_cast<short>(mul(c.r, a)),
+                                      static_cast<short>(mul(c.g, a)), static_cast<short>(mul(c.b, a)));
+    auto two = [&](__m128i d16) {
+        // x / 255 for x below 65536, exactly: (x * 0x8081) >> 23.
+        return _mm_add_epi16(add, _mm_srli_epi16(_mm_mulhi_epu16(_mm_mullo_epi16(d16, inv), by255), 7));
+    };
+    for (; i + 4 <= n; i += 4) {
+        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i),
+                         _mm_packus_epi16(two(_mm_unpacklo_epi8(dv, zero)), two(_mm_unpackhi_epi8(dv, zero))));
+    }
+#endif
+    for (; i < n; ++i) {
+        const uint32_t v = d[i];
+        d[i] = (a + mul(v >> 24, na)) << 24 | (mul(c.r, a) + mul((v >> 16) & 0xFF, na)) << 16 |
+               (mul(c.g, a) + mul((v >> 8) & 0xFF, na)) << 8 | (mul(c.b, a) + mul(v & 0xFF, na));
+    }
+}
+
+/// Whether the loops above give exactly what this SDL's software renderer gives, and whether
+/// a streaming texture of it shows its own pixels when locked: checked once, on a small
+/// picture holding opaque, clear and see-through pixels over a varied frame. Without both,
+/// every copy goes through SDL.
+bool DirectDrawingMatchesSdl() {
+    static const bool matches = [] {
+        constexpr int kW = 18, kH = 16, kCount = kW * kH;  // rows of four pixels and a rest
+        SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Renderer* sw = frame ? SDL_CreateSoftwareRenderer(frame) : nullptr;
+        SDL_Texture* t = sw ? SDL_CreateTexture(sw, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kW, kH) : nullptr;
+        bool ok = t != nullptr;
+        std::vector<uint32_t> src(kCount), under(kCount), mine(kCount);
+        for (int i = 0; i < kCount; ++i) {
+            const uint32_t alpha = i % 5 == 0 ? 255u : i % 7 == 0 ? 0u : static_cast<uint32_t>(i * 37 % 256);
+            src[static_cast<size_t>(i)] = alpha << 24 | static_cast<uint32_t>(i * 97 % 256) << 16 | static_cast<uint32_t>(i * 53 % 256) << 8 | static_cast<uint32_t>(i * 5 % 256);
+            under[static_cast<size_t>(i)] = static_cast<uint32_t>(i * 11 % 256) << 24 | static_cast<uint32_t>(i * 29 % 256) << 16 |
+                                            static_cast<uint32_t>(i * 71 % 256) << 8 | static_cast<uint32_t>(i * 13 % 256);
+        }
+        auto frameRow = [&](int y) { return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(frame->pixels) + y * frame->pitch); };
+        auto setFrame = [&] {
+            for (int y = 0; y < kH; ++y) std::memcpy(frameRow(y), &under[static_cast<size_t>(y) * kW], kW * 4);
+        };
+        auto same = [&] {
+            for (int y = 0; y < kH; ++y)
+                if (std::memcmp(frameRow(y), &mine[static_cast<size_t>(y) * kW], kW * 4) != 0) return false;
+            return true;
+        };
+        if (ok) {
+            SDL_UpdateTexture(t, nullptr, src.data(), kW * 4);
+            SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+            setFrame();
+            SDL_RenderCopy(sw, t, nullptr, nullptr);
+            SDL_RenderFlush(sw);
+            mine = under;
+            for (int y = 0; y < kH; ++y) BlendRow(&mine[static_cast<size_t>(y) * kW], &src[static_cast<size_t>(y) * kW], kW);
+            ok = same();
+            void* pixels = nullptr;
+            int pitch = 0;
+            ok = ok && SDL_LockTexture(t, nullptr, &pixels, &pitch) == 0;
+            if (ok) {
+                for (int y = 0; y < kH && ok; ++y)
+                    ok = std::memcmp(static_cast<uint8_t*>(pixels) + y * pitch, &src[static_cast<size_t>(y) * kW], kW * 4) == 0;
+                SDL_UnlockTexture(t);
+            }
+            const Color see{200, 90, 40, 150};
+            setFrame();
+            SDL_SetRenderDrawBlendMode(sw, SDL_BLENDMODE_BLEND);
+            SDL_SetRenderDrawColor(sw, see.r, see.g, see.b, see.a);
+            SDL_RenderFillRect(sw, nullptr);
+            SDL_RenderFlush(sw);
+            mine = under;
+            for (int y = 0; y < kH; ++y) FillBlendRow(&mine[static_cast<size_t>(y) * kW], kW, see);
+            ok = ok && same();
+        }
+        if (t) SDL_DestroyTexture(t);
+        if (sw) SDL_DestroyRenderer(sw);
+        if (frame) SDL_FreeSurface(frame);
+        return ok;
+    }();
+    return matches;
+}
+
 struct Tex {
     Tex() = default;
     Tex(SDL_Texture* t, int width, int height, int sliced, uint64_t usedIn, uint64_t number = 0)
@@ -103,6 +250,9 @@ struct Tex {
     /// A rectangle of it that is wholly opaque (a shape's middle), copied without blending;
     /// empty when there is none worth it.
     SDL_Rect solid{0, 0, 0, 0};
+    /// Its pixels, where the frame's own loops read them (null: copied through SDL only).
+    const uint32_t* px = nullptr;
+    int pitch = 0;  ///< pixels from one row to the next
 };
 enum Coverage : uint8_t { kClear = 0, kCovered = 1, kPartly = 2 };
 constexpr int kBlock = 16;
@@ -120,6 +270,35 @@ Coverage CoverageOf(const uint32_t* px, int pitch, int w, int h) {
 }
 
 bool SameRect(const SDL_Rect& a, const SDL_Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
+
+/// A fingerprint of everything a widget and the widgets on it draw from (after layout), so a
+/// kept picture of them is used only while it is what they would draw.
+struct LookHash {
+    uint64_t h = 1469598103934665603ull;
+    void Word(uint64_t v) { h = (h ^ v) * 1099511628211ull; }
+    void F(float v) {
+        uint32_t u = 0;
+        std::memcpy(&u, &v, 4);
+        Word(u);
+    }
+    void C(Color c) { Word(uint64_t(c.r) | uint64_t(c.g) << 8 | uint64_t(c.b) << 16 | uint64_t(c.a) << 24); }
+    void S(const std::string& s) {
+        Word(s.size());
+        for (unsigned char ch : s) Word(ch);
+    }
+    void Add(const Widget& w) {
+        Word(w.shown);
+        if (!w.shown) return;
+        Word(static_cast<uint64_t>(w.type));
+        F(w.rect.x), F(w.rect.y), F(w.rect.w), F(w.rect.h);
+        C(w.color), S(w.picture), F(w.fill), F(w.cornerRadius), C(w.outline), F(w.opacity), F(w.scale);
+        S(w.text), F(w.fontSize), Word(w.bold), Word(static_cast<uint64_t>(w.align + 2));
+        Word(w.interactable), Word(w.pressed), F(w.value), F(w.minValue), F(w.maxValue);
+        S(w.placeholder), Word(w.focused), F(w.scroll), F(w.stick.x), F(w.stick.y);
+        Word(w.children.size());
+        for (const auto& c : w.children) Add(*c);
+    }
+};
 
 /// One world item to draw, in sort order.
 struct WorldItem {
@@ -166,6 +345,12 @@ struct SdlRenderer::Impl {
     Letterbox lb;
     uint64_t frame = 0;
     uint64_t artGeneration = 0;
+    /// Into an offscreen surface of its own, the software renderer's copies and see-through
+    /// fills are done by the loops above, straight into the surface (SDL's own blit a pixel at
+    /// a time cost most of a frame); `fpx` is the surface while a frame is drawn into it.
+    bool direct = false;
+    uint32_t* fpx = nullptr;
+    int fpitch = 0, fw = 0, fh = 0;
 
     std::unordered_map<std::string, Tex> pictures, masks, texts;
     /// Pictures baked at their size on screen and in their colour: a tinted, stretched or
@@ -192,6 +377,17 @@ struct SdlRenderer::Impl {
     };
     /// By layer, chunk and size on screen: each camera keeps its own (a minimap beside the world).
     std::map<std::tuple<const TileLayer*, int, int, int, int>, ChunkTex> chunkTextures;
+    /// The inside of an opaque panel as it was drawn with everything on it, kept while it
+    /// looks the same: a window full of cards is then one copy, not hundreds of blended pieces.
+    struct KeptLook {
+        uint64_t seen = 0;  ///< the look of the last frame
+        uint64_t look = 0;  ///< the look the pixels show
+        bool kept = false;
+        SDL_Rect at{0, 0, 0, 0};
+        Tex tex;
+        uint64_t used = 0;
+    };
+    std::unordered_map<uint64_t, KeptLook> keptLooks;  ///< by widget id
     std::map<std::pair<bool, int>, TTF_Font*> fonts;
     bool fontMissingLogged = false;
     std::vector<SDL_Rect> clips;
@@ -202,6 +398,8 @@ struct SdlRenderer::Impl {
             for (auto& [k, t] : *cache) SDL_DestroyTexture(t.texture);
         for (auto& [k, c] : chunkTextures)
             if (c.tex.texture) SDL_DestroyTexture(c.tex.texture);
+        for (auto& [k, l] : keptLooks)
+            if (l.tex.texture) SDL_DestroyTexture(l.tex.texture);
         for (auto& [k, f] : fonts)
             if (f) TTF_CloseFont(f);
         if (r) SDL_DestroyRenderer(r);
@@ -210,9 +408,25 @@ struct SdlRenderer::Impl {
 
     // ------------------------------------------------------------ textures
 
+    /// Textures whose pixels the frame's own loops read are streaming ones: the software
+    /// renderer keeps those as plain pixels and shows them when locked.
+    SDL_TextureAccess Access() const { return direct ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC; }
+
+    /// Notes where a texture's pixels are, for the frame's own loops.
+    void Expose(Tex& t) const {
+        t.px = nullptr;
+        t.pitch = 0;
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (!direct || !t.texture || SDL_LockTexture(t.texture, nullptr, &pixels, &pitch) != 0) return;
+        t.px = static_cast<const uint32_t*>(pixels);
+        t.pitch = pitch / 4;
+        SDL_UnlockTexture(t.texture);
+    }
+
     SDL_Texture* MakeTexture(const Pixels& px, bool linear) {
         if (px.empty()) return nullptr;
-        SDL_Texture* t = SDL_CreateTexture(r, kTextureFormat, SDL_TEXTUREACCESS_STATIC, px.w, px.h);
+        SDL_Texture* t = SDL_CreateTexture(r, kTextureFormat, Access(), px.w, px.h);
         if (!t) {
             Log::Write(std::string("Renderer: cannot make a texture: ") + SDL_GetError());
             return nullptr;
@@ -235,6 +449,7 @@ struct SdlRenderer::Impl {
         if (it == pictures.end()) {
             const Pixels& px = Art::Get(name);
             Tex t{MakeTexture(px, true), px.w, px.h, px.slice, 0, ++serials};
+            Expose(t);
             // Art::Get may have just dropped its cache (the art folder changed).
             if (Art::Generation() != artGeneration) artGeneration = Art::Generation();
             it = pictures.emplace(name, t).first;
@@ -248,6 +463,7 @@ struct SdlRenderer::Impl {
         if (it == masks.end()) {
             Pixels px = make();
             it = masks.emplace(key, Tex{MakeTexture(px, false), px.w, px.h, 0, 0, ++serials}).first;
+            Expose(it->second);
         }
         it->second.used = frame;
         return it->second.texture ? &it->second : nullptr;
@@ -266,10 +482,14 @@ struct SdlRenderer::Impl {
                     ++it;
                 }
             }
-        if (chunkTextures.size() > 2 * kManyChunks) {
+        // Only chunks with a picture count (a sparse layer's empty chunks hold none).
+        const auto made = static_cast<size_t>(
+            std::count_if(chunkTextures.begin(), chunkTextures.end(), [](const auto& c) { return c.second.tex.texture != nullptr; }));
+        if (made > 2 * kManyChunks) {
             // A zoom makes every chunk anew each frame: keep only the freshest.
             std::vector<uint64_t> uses;
-            for (const auto& [k, c] : chunkTextures) uses.push_back(c.tex.used);
+            for (const auto& [k, c] : chunkTextures)
+                if (c.tex.texture) uses.push_back(c.tex.used);
             std::nth_element(uses.begin(), uses.end() - kManyChunks, uses.end());
             const uint64_t keepFrom = std::min(uses[uses.size() - kManyChunks], frame);
             for (auto it = chunkTextures.begin(); it != chunkTextures.end();) {
@@ -281,7 +501,15 @@ struct SdlRenderer::Impl {
                 }
             }
         }
-        const uint64_t chunkLimit = chunkTextures.size() > kManyChunks ? kEvictAfterFrames : kChunkEvictAfterFrames;
+        for (auto it = keptLooks.begin(); it != keptLooks.end();) {
+            if (frame - it->second.used > kEvictAfterFrames) {
+                if (it->second.tex.texture) SDL_DestroyTexture(it->second.tex.texture);
+                it = keptLooks.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        const uint64_t chunkLimit = made > kManyChunks ? kEvictAfterFrames : kChunkEvictAfterFrames;
         for (auto it = chunkTextures.begin(); it != chunkTextures.end();) {
             if (frame - it->second.tex.used > chunkLimit) {
                 if (it->second.tex.texture) SDL_DestroyTexture(it->second.tex.texture);
@@ -325,6 +553,36 @@ struct SdlRenderer::Impl {
 
     // ------------------------------------------------------------ primitives
 
+    /// The part of the frame that draws reach now: the clip, within the frame.
+    SDL_Rect FrameClip() const {
+        SDL_Rect all{0, 0, fw, fh}, out{0, 0, 0, 0};
+        if (clips.empty()) return all;
+        if (ClipEmpty() || !SDL_IntersectRect(&clips.back(), &all, &out)) return {0, 0, 0, 0};
+        return out;
+    }
+
+    /// Copies a texture's pixels src (unscaled, untinted) to dst in the frame with the loops
+    /// above; false when that cannot be done here (then SDL copies).
+    bool DirectCopy(const Tex& t, const SDL_Rect* src, const SDL_Rect& dst, bool blend) {
+        if (!fpx || baking || !t.px) return false;
+        const SDL_Rect s = src ? *src : SDL_Rect{0, 0, t.w, t.h};
+        if (s.w != dst.w || s.h != dst.h || s.x < 0 || s.y < 0 || s.x + s.w > t.w || s.y + s.h > t.h) return false;
+        const SDL_Rect clip = FrameClip();
+        SDL_Rect d;
+        if (!SDL_IntersectRect(&clip, &dst, &d)) return true;
+        SDL_RenderFlush(r);  // what SDL still holds is drawn first
+        const int sx = s.x + d.x - dst.x, sy = s.y + d.y - dst.y;
+        for (int y = 0; y < d.h; ++y) {
+            uint32_t* to = fpx + static_cast<ptrdiff_t>(d.y + y) * fpitch + d.x;
+            const uint32_t* from = t.px + static_cast<ptrdiff_t>(sy + y) * t.pitch + sx;
+            if (blend)
+                BlendRow(to, from, d.w);
+            else
+                std::memcpy(to, from, static_cast<size_t>(d.w) * 4);
+        }
+        return true;
+    }
+
     void FillRect(FRect fr, Color c) {
         if (c.a == 0 || fr.w <= 0 || fr.h <= 0) return;
         // An opaque colour needs no blending: the software renderers then fill at memory speed.
@@ -334,7 +592,31 @@ struct SdlRenderer::Impl {
         SDL_Rect rc{static_cast<int>(std::lround(fr.x)), static_cast<int>(std::lround(fr.y)), 0, 0};
         rc.w = static_cast<int>(std::lround(fr.x + fr.w)) - rc.x;
         rc.h = static_cast<int>(std::lround(fr.y + fr.h)) - rc.y;
-        if (rc.w > 0 && rc.h > 0) SDL_RenderFillRect(r, &rc);
+        if (rc.w <= 0 || rc.h <= 0) return;
+        SDL_Rect under;
+        if (!baking && covered.w > 0 && SDL_IntersectRect(&rc, &covered, &under)) {
+            // What something opaque drawn later covers is not filled: the parts around it are.
+            FillPixels({rc.x, rc.y, rc.w, under.y - rc.y}, c);
+            FillPixels({rc.x, under.y + under.h, rc.w, rc.y + rc.h - under.y - under.h}, c);
+            FillPixels({rc.x, under.y, under.x - rc.x, under.h}, c);
+            FillPixels({under.x + under.w, under.y, rc.x + rc.w - under.x - under.w, under.h}, c);
+            return;
+        }
+        FillPixels(rc, c);
+    }
+
+    /// Fills output pixels (the blend mode and colour are set).
+    void FillPixels(const SDL_Rect& rc, Color c) {
+        if (rc.w <= 0 || rc.h <= 0) return;
+        if (c.a < 255 && fpx && !baking) {
+            const SDL_Rect clip = FrameClip();
+            SDL_Rect d;
+            if (!SDL_IntersectRect(&clip, &rc, &d)) return;
+            SDL_RenderFlush(r);
+            for (int y = 0; y < d.h; ++y) FillBlendRow(fpx + static_cast<ptrdiff_t>(d.y + y) * fpitch + d.x, d.w, c);
+            return;
+        }
+        SDL_RenderFillRect(r, &rc);
     }
 
     void RectOutline(FRect fr, float t, Color c) {
@@ -356,6 +638,7 @@ struct SdlRenderer::Impl {
             SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
             return;
         }
+        if (c.r == 255 && c.g == 255 && c.b == 255 && c.a == 255 && DirectCopy(t, src, dst, true)) return;
         SDL_RenderCopy(r, t.texture, src, &dst);
     }
 
@@ -405,6 +688,7 @@ struct SdlRenderer::Impl {
         it->second.used = frame;
         if (it->second.solid.w > 0) return DrawSolid(it->second, d);
         if (!it->second.blocks.empty()) return DrawBlocks(it->second, d, 255);
+        if (DirectCopy(it->second, nullptr, d, true)) return;
         SDL_SetTextureColorMod(it->second.texture, 255, 255, 255);
         SDL_SetTextureAlphaMod(it->second.texture, 255);
         SDL_RenderCopy(r, it->second.texture, nullptr, &d);
@@ -428,24 +712,36 @@ struct SdlRenderer::Impl {
         paint(-d.x, -d.y);
         baking = false;
         Tex out{t, d.w, d.h, 0, frame, ++serials};
-        if (isSoftware && d.w >= 2 * kBlock && d.h >= 2 * kBlock) {
-            // A large picture is copied by blocks (its covered middle without blending), which
-            // pays in the software renderers, where reading the picture back is cheap too.
-            std::vector<uint32_t> px(static_cast<size_t>(d.w) * d.h);
-            if (SDL_RenderReadPixels(r, nullptr, kTextureFormat, px.data(), d.w * 4) == 0) {
-                out.blocksX = (d.w + kBlock - 1) / kBlock;
-                out.blocksY = (d.h + kBlock - 1) / kBlock;
-                out.blocks.resize(static_cast<size_t>(out.blocksX) * out.blocksY);
-                for (int by = 0; by < out.blocksY; ++by)
-                    for (int bx = 0; bx < out.blocksX; ++bx)
-                        out.blocks[static_cast<size_t>(by) * out.blocksX + bx] =
-                            CoverageOf(&px[static_cast<size_t>(by) * kBlock * d.w + bx * kBlock], d.w,
-                                       std::min(kBlock, d.w - bx * kBlock), std::min(kBlock, d.h - by * kBlock));
-                out.solid = SolidMiddle(px, d.w, d.h);
-            }
+        std::vector<uint32_t> px;
+        const bool large = d.w >= 2 * kBlock && d.h >= 2 * kBlock;
+        if (isSoftware && (large || direct)) {
+            // Reading the picture back is cheap in the software renderers.
+            px.resize(static_cast<size_t>(d.w) * d.h);
+            if (SDL_RenderReadPixels(r, nullptr, kTextureFormat, px.data(), d.w * 4) != 0) px.clear();
+        }
+        if (!px.empty() && large) {
+            // A large picture is copied by blocks (its covered middle without blending).
+            out.blocksX = (d.w + kBlock - 1) / kBlock;
+            out.blocksY = (d.h + kBlock - 1) / kBlock;
+            out.blocks.resize(static_cast<size_t>(out.blocksX) * out.blocksY);
+            for (int by = 0; by < out.blocksY; ++by)
+                for (int bx = 0; bx < out.blocksX; ++bx)
+                    out.blocks[static_cast<size_t>(by) * out.blocksX + bx] =
+                        CoverageOf(&px[static_cast<size_t>(by) * kBlock * d.w + bx * kBlock], d.w,
+                                   std::min(kBlock, d.w - bx * kBlock), std::min(kBlock, d.h - by * kBlock));
+            out.solid = SolidMiddle(px, d.w, d.h);
         }
         SDL_SetRenderTarget(r, before);
         ApplyClip();
+        if (!px.empty() && direct) {
+            // The frame's own loops copy it: the same pixels in a texture they can read.
+            if (SDL_Texture* copy = SDL_CreateTexture(r, kTextureFormat, Access(), d.w, d.h)) {
+                SDL_UpdateTexture(copy, nullptr, px.data(), d.w * 4);
+                SDL_DestroyTexture(t);
+                out.texture = t = copy;
+                Expose(out);
+            }
+        }
         SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(t, SDL_ScaleModeNearest);  // always copied at its own size
         return out;
@@ -529,13 +825,13 @@ struct SdlRenderer::Impl {
         SDL_Rect d = Snap(dst);
         if (d.w > 2 * corner + 1 && d.h > 2 * corner + 1) {
             int m = 2 * corner + 1;
-            std::string key = "rr" + std::to_string(m) + ":" + std::to_string(radius) + ":" + std::to_string(thickness) +
+            std::string key = "rr" + std::to_string(m) + ":" + Quarters(radius) + ":" + Quarters(thickness) +
                               ":" + std::to_string(b);
             if (const Tex* t = Mask(key, [=] { return RoundRectMask(m, m, radius, thickness, static_cast<float>(b)); }))
                 NineSlice(*t, corner, static_cast<float>(corner), dst, c);
         } else if (d.w > 0 && d.h > 0) {
-            std::string key = "rf" + std::to_string(d.w) + "x" + std::to_string(d.h) + ":" + std::to_string(radius) + ":" +
-                              std::to_string(thickness) + ":" + std::to_string(b);
+            std::string key = "rf" + std::to_string(d.w) + "x" + std::to_string(d.h) + ":" + Quarters(radius) + ":" +
+                              Quarters(thickness) + ":" + std::to_string(b);
             if (const Tex* t = Mask(key, [=] { return RoundRectMask(d.w, d.h, radius, thickness, static_cast<float>(b)); }))
                 CopyBaked(*t, nullptr, d, c);
         }
@@ -558,7 +854,7 @@ struct SdlRenderer::Impl {
         auto q = [](float v) { return std::round(v * 4) / 4; };
         radius = q(radius), thickness = q(thickness);
         std::string key = std::string(ellipse ? "e" : "r") + std::to_string(w) + "x" + std::to_string(h) + ":" +
-                          std::to_string(radius) + ":" + std::to_string(thickness);
+                          Quarters(radius) + ":" + Quarters(thickness);
         const Tex* t = Mask(key, [=] {
             return ellipse ? EllipseMask(w, h, thickness) : RoundRectMask(w, h, radius, thickness);
         });
@@ -732,10 +1028,16 @@ struct SdlRenderer::Impl {
                     }
                     y += skip;
                 }
-                tex.texture = SDL_CreateTextureFromSurface(r, s);
+                if (direct) {
+                    tex.texture = SDL_CreateTexture(r, kTextureFormat, Access(), w, h);
+                    if (tex.texture) SDL_UpdateTexture(tex.texture, nullptr, s->pixels, s->pitch);
+                } else {
+                    tex.texture = SDL_CreateTextureFromSurface(r, s);
+                }
                 tex.w = w;
                 tex.h = h;
                 tex.serial = ++serials;
+                Expose(tex);
                 if (tex.texture) SDL_SetTextureBlendMode(tex.texture, SDL_BLENDMODE_BLEND);
                 if (tex.texture) SDL_SetTextureScaleMode(tex.texture, SDL_ScaleModeNearest);  // drawn at its own size
                 SDL_FreeSurface(s);
@@ -768,13 +1070,15 @@ struct SdlRenderer::Impl {
 
     // ------------------------------------------------------------ the world
 
-    void DrawWorld(Scene& scene, const View& view, const std::vector<WorldItem>& items) {
+    /// Draws the world items through a view; `ahead`: the main camera's, which makes the
+    /// chunks around it ahead of time.
+    void DrawWorld(Scene& scene, const View& view, const std::vector<WorldItem>& items, bool ahead) {
         const Vec2 k = view.Scale();
         const float kx = k.x * lb.scale, ky = k.y * lb.scale;
         auto toPx = [&](Vec2 w) { return lb.ToPixels(view.WorldToScreen(w)); };
         for (const auto& item : items) {
             if (auto* tl = dynamic_cast<TileLayer*>(item.component))
-                DrawTiles(*tl, view, kx, ky, toPx);
+                DrawTiles(*tl, view, kx, ky, toPx, ahead);
             else if (auto* sp = dynamic_cast<Sprite*>(item.component))
                 DrawSprite(*sp, view, kx, ky, toPx);
             else if (auto* ln = dynamic_cast<Line*>(item.component))
@@ -784,9 +1088,9 @@ struct SdlRenderer::Impl {
     }
 
     template <class ToPx>
-    void DrawTiles(const TileLayer& tl, const View& view, float kx, float ky, ToPx toPx) {
+    void DrawTiles(const TileLayer& tl, const View& view, float kx, float ky, ToPx toPx, bool ahead) {
         if (tl.width() <= 0 || tl.height() <= 0 || tl.cellSize <= 0) return;
-        if (tl.HasSheets()) return DrawTileChunks(tl, view, toPx);
+        if (tl.HasSheets()) return DrawTileChunks(tl, view, toPx, ahead);
         Vec2 half = view.HalfExtents();
         Cell a = tl.CellOf({view.centre.x - half.x, view.centre.y + half.y});
         Cell b = tl.CellOf({view.centre.x + half.x, view.centre.y - half.y});
@@ -812,45 +1116,133 @@ struct SdlRenderer::Impl {
         (void)kx, (void)ky;
     }
 
-    /// A sheet layer: only the chunks in view, each one picture.
+    /// Where a chunk of a sheet layer lands in the output: its picture's rectangle (a fixed
+    /// size for the scale, a pixel more rather than a gap between chunks) and how much of it is
+    /// drawn, up to where the next chunk begins. False when it is too small or large to draw.
     template <class ToPx>
-    void DrawTileChunks(const TileLayer& tl, const View& view, ToPx toPx) {
+    static bool ChunkPlace(const TileLayer& tl, int cx, int cy, ToPx toPx, SDL_Rect& d, int& exactW, int& exactH) {
+        const Vec2 at = tl.ChunkTopLeft(cx, cy), size = tl.ChunkWorldSize(cx, cy);
+        const Vec2 p0 = toPx(at), p1 = toPx({at.x + size.x, at.y - size.y});
+        const int w = static_cast<int>(std::ceil(p1.x - p0.x - 0.01f)), h = static_cast<int>(std::ceil(p1.y - p0.y - 0.01f));
+        if (w <= 0 || h <= 0 || w > 4096 || h > 4096) return false;
+        d = {static_cast<int>(std::lround(p0.x)), static_cast<int>(std::lround(p0.y)), w, h};
+        exactW = static_cast<int>(std::lround(p1.x)) - d.x, exactH = static_cast<int>(std::lround(p1.y)) - d.y;
+        return true;
+    }
+
+    /// A chunk's picture at w x h pixels brought up to date with its tiles (only the cells that
+    /// changed when that is known), or null when it was never made and `make` is false.
+    ChunkTex* ReadyChunk(const TileLayer& tl, int cx, int cy, int w, int h, bool make = true) {
+        const auto key = std::make_tuple(&tl, cx, cy, w, h);
+        auto it = chunkTextures.find(key);
+        if (it == chunkTextures.end()) {
+            if (!make) return nullptr;
+            it = chunkTextures.emplace(key, ChunkTex{}).first;
+        }
+        ChunkTex& ct = it->second;
+        ct.tex.used = frame;
+        const uint64_t stamp = tl.ChunkStamp(cx, cy);
+        Cell lo, hi;
+        if (ct.stamp != stamp && ct.tex.texture && ct.tex.w == w && ct.tex.h == h && tl.ChangedSince(cx, cy, ct.stamp, lo, hi)) {
+            // A few cells changed (the fog clearing): only they are drawn again.
+            ct.stamp = stamp;
+            tl.ComposeCells(ct.picture, cx, cy, lo, hi);
+            const int ppc = tl.pixelsPerCell(), col0 = cx * TileLayer::kChunkCells, row0 = cy * TileLayer::kChunkCells;
+            SDL_Rect cells{(lo.col - col0) * ppc, (lo.row - row0) * ppc, (hi.col - lo.col + 1) * ppc, (hi.row - lo.row + 1) * ppc};
+            const SDL_Rect whole{0, 0, ct.picture.w, ct.picture.h};
+            SDL_Rect part;
+            if (SDL_IntersectRect(&cells, &whole, &part)) UpdateArea(ct, part, w, h);
+        } else if (ct.stamp != stamp) {
+            ct.stamp = stamp;
+            UpdateChunk(ct, tl.ComposeChunk(cx, cy), w, h);
+        }
+        return &ct;
+    }
+
+    /// Whole chunks a frame may make ahead of the camera, besides those it shows.
+    static constexpr int kChunksAheadPerFrame = 1;
+    int chunksAheadLeft = 0;
+    /// Where the main camera looked in the last frame: it walks on the same way.
+    Vec2 lastCentre;
+    bool hasLastCentre = false;
+
+    /// A sheet layer: only the chunks in view, each one picture. While the camera moves, the
+    /// chunks that come within a third of the view of its edge on the side it is heading are
+    /// made ahead, nearest to where it is going first, a few a frame, so walking into new
+    /// ground shows chunks already made instead of making a whole row of them in one frame; a
+    /// chunk that shows and is not ready is made at once.
+    template <class ToPx>
+    void DrawTileChunks(const TileLayer& tl, const View& view, ToPx toPx, bool ahead) {
         const Vec2 half = view.HalfExtents();
         const TileLayer::ChunkRange cr = tl.ChunksIn(view.centre - half, view.centre + half);
         const auto alpha = static_cast<uint8_t>(std::lround(std::clamp(tl.opacity, 0.f, 1.f) * 255));
         if (alpha == 0) return;
         for (int cy = cr.r0; cy <= cr.r1; ++cy)
             for (int cx = cr.c0; cx <= cr.c1; ++cx) {
-                const Vec2 at = tl.ChunkTopLeft(cx, cy), size = tl.ChunkWorldSize(cx, cy);
-                const Vec2 p0 = toPx(at), p1 = toPx({at.x + size.x, at.y - size.y});
-                // A fixed size for the scale (a pixel more rather than a gap between chunks).
-                int w = static_cast<int>(std::ceil(p1.x - p0.x - 0.01f)), h = static_cast<int>(std::ceil(p1.y - p0.y - 0.01f));
-                if (w <= 0 || h <= 0 || w > 4096 || h > 4096) continue;
-                const SDL_Rect d{static_cast<int>(std::lround(p0.x)), static_cast<int>(std::lround(p0.y)), w, h};
-                if (!Shows(d)) continue;
-                ChunkTex& ct = chunkTextures[{&tl, cx, cy, w, h}];
-                ct.tex.used = frame;
-                const uint64_t stamp = tl.ChunkStamp(cx, cy);
-                Cell lo, hi;
-                if (ct.stamp != stamp && ct.tex.texture && ct.tex.w == w && ct.tex.h == h &&
-                    tl.ChangedSince(cx, cy, ct.stamp, lo, hi)) {
-                    // A few cells changed (the fog clearing): only they are drawn again.
-                    ct.stamp = stamp;
-                    tl.ComposeCells(ct.picture, cx, cy, lo, hi);
-                    const int ppc = tl.pixelsPerCell(), col0 = cx * TileLayer::kChunkCells, row0 = cy * TileLayer::kChunkCells;
-                    SDL_Rect cells{(lo.col - col0) * ppc, (lo.row - row0) * ppc, (hi.col - lo.col + 1) * ppc, (hi.row - lo.row + 1) * ppc};
-                    const SDL_Rect whole{0, 0, ct.picture.w, ct.picture.h};
-                    SDL_Rect part;
-                    if (SDL_IntersectRect(&cells, &whole, &part)) UpdateArea(ct, part, w, h);
-                } else if (ct.stamp != stamp) {
-                    ct.stamp = stamp;
-                    UpdateChunk(ct, tl.ComposeChunk(cx, cy), w, h);
-                }
+                SDL_Rect d;
+                int exactW = 0, exactH = 0;
+                if (!ChunkPlace(tl, cx, cy, toPx, d, exactW, exactH) || !Shows(d)) continue;
+                ChunkTex* ct = ReadyChunk(tl, cx, cy, d.w, d.h);
                 // Drawn up to where the next chunk begins: a see-through pixel drawn by two
                 // chunks would show as a dark seam in the fog's soft rims.
-                const int exactW = static_cast<int>(std::lround(p1.x)) - d.x, exactH = static_cast<int>(std::lround(p1.y)) - d.y;
-                if (ct.tex.texture) DrawBlocks(ct.tex, d, alpha, exactW, exactH);
+                if (ct->tex.texture) DrawBlocks(ct->tex, d, alpha, exactW, exactH);
             }
+        if (!ahead || cr.empty() || chunksAheadLeft <= 0 || !hasLastCentre) return;
+        const Vec2 heading = view.centre - lastCentre;
+        if (heading.Length() < 1e-4f) return;
+        const Vec2 toward = view.centre + heading * 30.f;  // where the camera is in half a second
+        struct Near {
+            float distance;
+            int cx, cy;
+        };
+        std::vector<Near> ring;
+        const Vec2 margin = half * (1.f / 3);
+        const TileLayer::ChunkRange near = tl.ChunksIn(view.centre - half - margin, view.centre + half + margin);
+        for (int cy = near.r0; cy <= near.r1; ++cy)
+            for (int cx = near.c0; cx <= near.c1; ++cx) {
+                if (cx >= cr.c0 && cx <= cr.c1 && cy >= cr.r0 && cy <= cr.r1) continue;
+                const Vec2 at = tl.ChunkTopLeft(cx, cy), size = tl.ChunkWorldSize(cx, cy);
+                const Vec2 middle{at.x + size.x / 2, at.y - size.y / 2}, off = middle - view.centre;
+                if (off.x * heading.x + off.y * heading.y <= 0) continue;  // behind the camera
+                ring.push_back({(middle - toward).Length(), cx, cy});
+            }
+        std::sort(ring.begin(), ring.end(), [](const Near& a, const Near& b) { return a.distance < b.distance; });
+        for (const Near& n : ring) {
+            if (chunksAheadLeft <= 0) break;
+            SDL_Rect d;
+            int exactW = 0, exactH = 0;
+            if (!ChunkPlace(tl, n.cx, n.cy, toPx, d, exactW, exactH)) continue;
+            if (chunkTextures.count(std::make_tuple(&tl, n.cx, n.cy, d.w, d.h)) || tl.ChunkStamp(n.cx, n.cy) == 0) continue;
+            ReadyChunk(tl, n.cx, n.cy, d.w, d.h);
+            --chunksAheadLeft;
+        }
+    }
+
+    /// Whether the first thing the main camera draws is a sheet layer whose chunks, all made
+    /// and wholly opaque, cover the viewport `port` (output pixels): then nothing under it shows.
+    template <class ToPx>
+    bool GroundCovers(const std::vector<WorldItem>& items, const View& view, ToPx toPx, const SDL_Rect& port) {
+        if (items.empty()) return false;
+        const auto* tl = dynamic_cast<const TileLayer*>(items.front().component);
+        if (!tl || !tl->HasSheets() || tl->opacity < 1.f || tl->cellSize <= 0) return false;
+        const Vec2 half = view.HalfExtents();
+        const TileLayer::ChunkRange cr = tl->ChunksIn(view.centre - half, view.centre + half);
+        if (cr.empty()) return false;
+        int x0 = INT_MAX, y0 = INT_MAX, x1 = INT_MIN, y1 = INT_MIN;
+        for (int cy = cr.r0; cy <= cr.r1; ++cy)
+            for (int cx = cr.c0; cx <= cr.c1; ++cx) {
+                SDL_Rect d;
+                int exactW = 0, exactH = 0;
+                if (!ChunkPlace(*tl, cx, cy, toPx, d, exactW, exactH) || exactW > d.w || exactH > d.h) return false;
+                const auto it = chunkTextures.find(std::make_tuple(tl, cx, cy, d.w, d.h));
+                if (it == chunkTextures.end() || it->second.stamp != tl->ChunkStamp(cx, cy) || !it->second.tex.texture) return false;
+                const auto& blocks = it->second.tex.blocks;
+                if (!std::all_of(blocks.begin(), blocks.end(), [](uint8_t b) { return b == kCovered; })) return false;
+                x0 = std::min(x0, d.x), y0 = std::min(y0, d.y);
+                x1 = std::max(x1, d.x + exactW), y1 = std::max(y1, d.y + exactH);
+            }
+        // The chunks of a range meet edge to edge, so their bounds are what they cover.
+        return x0 <= port.x && y0 <= port.y && x1 >= port.x + port.w && y1 >= port.y + port.h;
     }
 
     /// The largest rectangle inset equally from every side that is wholly opaque, when it
@@ -888,6 +1280,7 @@ struct SdlRenderer::Impl {
         auto copy = [&](SDL_Rect src, bool blend) {
             const SDL_Rect dst{d.x + src.x, d.y + src.y, src.w, src.h};
             if (!Shows(dst)) return;
+            if (DirectCopy(t, &src, dst, blend)) return;
             SDL_SetTextureBlendMode(t.texture, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
             SDL_RenderCopy(r, t.texture, &src, &dst);
         };
@@ -899,19 +1292,59 @@ struct SdlRenderer::Impl {
         SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
     }
 
-    /// Copies a texture block row by block row: clear runs skipped, covered runs copied
-    /// without blending, the rest blended.
-    /// Copies `ct` to `d` block by block; `limitW`/`limitH` cut it short on the right and bottom.
+    /// DrawBlocks with the frame's own loops (no copy costs a call of its own, so a run of
+    /// equal blocks goes row by row); false when they cannot be used here.
+    bool DirectBlocks(const Tex& ct, const SDL_Rect& d, int limitW, int limitH) {
+        if (!fpx || baking || !ct.px) return false;
+        const SDL_Rect clip = FrameClip(), area{d.x, d.y, std::min(ct.w, limitW), std::min(ct.h, limitH)};
+        SDL_Rect in;
+        if (!SDL_IntersectRect(&clip, &area, &in)) return true;
+        SDL_RenderFlush(r);
+        const int bx0 = (in.x - d.x) / kBlock, bx1 = (in.x + in.w - 1 - d.x) / kBlock;
+        const int by0 = (in.y - d.y) / kBlock, by1 = (in.y + in.h - 1 - d.y) / kBlock;
+        for (int by = by0; by <= by1; ++by) {
+            const int y0 = std::max(in.y, d.y + by * kBlock), y1 = std::min(in.y + in.h, d.y + (by + 1) * kBlock);
+            // A block under something opaque counts as clear.
+            auto at = [&](int bx) {
+                const SDL_Rect b{d.x + bx * kBlock, d.y + by * kBlock, std::min(kBlock, ct.w - bx * kBlock), std::min(kBlock, ct.h - by * kBlock)};
+                return Covered(b) ? kClear : static_cast<Coverage>(ct.blocks[static_cast<size_t>(by) * ct.blocksX + bx]);
+            };
+            for (int bx = bx0; bx <= bx1;) {
+                const Coverage c = at(bx);
+                int end = bx + 1;
+                while (end <= bx1 && at(end) == c) ++end;
+                if (c != kClear) {
+                    const int x0 = std::max(in.x, d.x + bx * kBlock), x1 = std::min(in.x + in.w, d.x + end * kBlock);
+                    for (int y = y0; y < y1; ++y) {
+                        uint32_t* to = fpx + static_cast<ptrdiff_t>(y) * fpitch + x0;
+                        const uint32_t* from = ct.px + static_cast<ptrdiff_t>(y - d.y) * ct.pitch + (x0 - d.x);
+                        if (c == kCovered)
+                            std::memcpy(to, from, static_cast<size_t>(x1 - x0) * 4);
+                        else
+                            BlendRow(to, from, x1 - x0);
+                    }
+                }
+                bx = end;
+            }
+        }
+        return true;
+    }
+
+    /// Copies `ct` to `d` block by block (clear runs skipped, covered runs copied without
+    /// blending, the rest blended); `limitW`/`limitH` cut it short on the right and bottom.
     void DrawBlocks(const Tex& ct, const SDL_Rect& d, uint8_t alpha, int limitW = INT_MAX, int limitH = INT_MAX) {
+        if (alpha == 255 && DirectBlocks(ct, d, limitW, limitH)) return;
         SDL_Texture* t = ct.texture;
         SDL_SetTextureColorMod(t, 255, 255, 255);
         SDL_SetTextureAlphaMod(t, alpha);
         auto copy = [&](int x0, int y0, int x1, int y1, Coverage c) {
             x1 = std::min(x1, limitW), y1 = std::min(y1, limitH);
             if (x1 <= x0 || y1 <= y0) return;
-            SDL_SetTextureBlendMode(t, c == kCovered && alpha == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
             const SDL_Rect src{x0, y0, x1 - x0, y1 - y0}, dst{d.x + x0, d.y + y0, x1 - x0, y1 - y0};
-            if (Shows(dst)) SDL_RenderCopy(r, t, &src, &dst);
+            if (!Shows(dst)) return;
+            if (alpha == 255 && DirectCopy(ct, &src, dst, c != kCovered)) return;
+            SDL_SetTextureBlendMode(t, c == kCovered && alpha == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+            SDL_RenderCopy(r, t, &src, &dst);
         };
         const bool allCovered = std::all_of(ct.blocks.begin(), ct.blocks.end(), [](uint8_t b) { return b == kCovered; });
         if (allCovered && covered.w == 0) return copy(0, 0, ct.w, ct.h, kCovered);
@@ -963,9 +1396,10 @@ struct SdlRenderer::Impl {
         ct.picture = std::move(px);
         if (whole) {
             if (ct.tex.texture) SDL_DestroyTexture(ct.tex.texture);
-            SDL_Texture* t = SDL_CreateTexture(r, kTextureFormat, SDL_TEXTUREACCESS_STATIC, w, h);
+            SDL_Texture* t = SDL_CreateTexture(r, kTextureFormat, Access(), w, h);
             ct.tex = Tex{t, w, h, 0, frame, 0};
             if (!t) return;
+            Expose(ct.tex);
             SDL_SetTextureScaleMode(t, SDL_ScaleModeNearest);
             ct.tex.blocksX = (w + kBlock - 1) / kBlock;
             ct.tex.blocksY = (h + kBlock - 1) / kBlock;
@@ -1193,12 +1627,66 @@ struct SdlRenderer::Impl {
 
     // ------------------------------------------------------------ the interface
 
+    /// The inside of a panel (output pixels) that is worth keeping as drawn: a plain opaque
+    /// panel with widgets on it, large, wholly in the clip and not under something drawn later.
+    bool Keepable(const Widget& w, const FRect& fr, float k, float opacity, SDL_Rect& inside) const {
+        if (!fpx || baking || w.type != WidgetType::Panel || !w.picture.empty() || w.children.empty()) return false;
+        if (WithAlpha(w.color, Alpha(w.color) * opacity).a != 255) return false;
+        constexpr long kLeastPixels = 64 * 64;
+        inside = Inside(fr, w.cornerRadius * k);
+        if (long(inside.w) * inside.h < kLeastPixels) return false;
+        const SDL_Rect clip = FrameClip();
+        SDL_Rect in;
+        if (!SDL_IntersectRect(&clip, &inside, &in) || !SameRect(in, inside)) return false;
+        return covered.w == 0 || !SDL_HasIntersection(&covered, &inside);
+    }
+
+    /// Keeps the frame's pixels of `inside` as the picture of `look`.
+    void KeepLook(KeptLook& kept, const SDL_Rect& inside, uint64_t look) {
+        if (!kept.tex.texture || kept.tex.w != inside.w || kept.tex.h != inside.h) {
+            if (kept.tex.texture) SDL_DestroyTexture(kept.tex.texture);
+            kept.tex = Tex{SDL_CreateTexture(r, kTextureFormat, Access(), inside.w, inside.h), inside.w, inside.h, 0, frame};
+            Expose(kept.tex);
+        }
+        kept.kept = false;
+        if (!kept.tex.texture || !kept.tex.px) return;
+        SDL_RenderFlush(r);
+        SDL_UpdateTexture(kept.tex.texture, nullptr, fpx + static_cast<ptrdiff_t>(inside.y) * fpitch + inside.x, fpitch * 4);
+        kept.look = look;
+        kept.kept = true;
+    }
+
     void DrawWidget(Widget& w, Xform xf, float opacity) {
         if (!w.shown) return;
         if (&w == coverer) covered = {};  // the window itself and what comes after it show
         opacity *= std::clamp(w.opacity, 0.f, 1.f);
         if (w.scale != 1.f && std::isfinite(w.scale)) xf = xf.ScaledAbout(w.rect.Centre(), std::max(0.f, w.scale));
         if (opacity <= 0.003f || xf.k <= 0) return;
+        SDL_Rect inside;
+        if (!Keepable(w, xf.Map(w.rect), xf.k, opacity, inside)) return DrawWidgetLook(w, xf, opacity);
+        LookHash hash;
+        hash.Add(w);
+        hash.F(xf.k), hash.F(xf.t.x), hash.F(xf.t.y), hash.F(opacity), hash.Word(Art::Generation());
+        const uint64_t look = hash.h;
+        KeptLook& kept = keptLooks[w.id];
+        kept.used = frame;
+        if (kept.kept && kept.look == look && SameRect(kept.at, inside)) {
+            // Only what reaches out of the inside is drawn; the inside is the kept picture.
+            const SDL_Rect before = covered;
+            covered = inside;
+            DrawWidgetLook(w, xf, opacity);
+            covered = before;
+            DirectCopy(kept.tex, nullptr, inside, false);
+            return;
+        }
+        DrawWidgetLook(w, xf, opacity);
+        // A look that stays for a second frame is worth keeping.
+        if (kept.seen == look && SameRect(kept.at, inside)) KeepLook(kept, inside, look);
+        kept.seen = look;
+        kept.at = inside;
+    }
+
+    void DrawWidgetLook(Widget& w, Xform xf, float opacity) {
         const FRect fr = xf.Map(w.rect);
         const float k = xf.k;
         auto faded = [opacity](Color c) { return WithAlpha(c, Alpha(c) * opacity); };
@@ -1401,6 +1889,12 @@ struct SdlRenderer::Impl {
         ++frame;
         int ow = 0, oh = 0;
         SDL_GetRendererOutputSize(r, &ow, &oh);
+        fpx = nullptr;
+        if (direct && surface && surface->format->format == kTextureFormat && surface->w == ow && surface->h == oh &&
+            !SDL_MUSTLOCK(surface)) {
+            fpx = static_cast<uint32_t*>(surface->pixels);
+            fpitch = surface->pitch / 4, fw = surface->w, fh = surface->h;
+        }
         lb = Letterbox::Fit(ow, oh);
         clips.clear();
         SDL_RenderSetClipRect(r, nullptr);
@@ -1443,22 +1937,38 @@ struct SdlRenderer::Impl {
         }
         std::vector<Color> backgrounds{main ? main->background : Color{0, 0, 0, 0}};
         const ui::Rect& mainPort = views.front().viewport;
-        const bool mainCovers = backgrounds.front().a == 255 && mainPort.x <= 0 && mainPort.y <= 0 &&
-                                mainPort.x + mainPort.w >= ui::Canvas::kWidth && mainPort.y + mainPort.h >= ui::Canvas::kHeight;
-        if (!mainCovers) FillRect(screen, kWorldColor);
+        const bool mainPortWhole = mainPort.x <= 0 && mainPort.y <= 0 && mainPort.x + mainPort.w >= ui::Canvas::kWidth &&
+                                   mainPort.y + mainPort.h >= ui::Canvas::kHeight;
+        const bool mainCovers = backgrounds.front().a == 255 && mainPortWhole;
         for (auto* cam : scene.FindComponents<Camera>())
             if (cam != main && cam->ActiveAndEnabled() && !cam->object().destroyed()) {
                 views.push_back(viewOf(*cam));
                 backgrounds.push_back(cam->background);
             }
+        // Where the ground's chunks, opaque and ready, fill a camera's view, nothing is filled
+        // under them.
+        std::vector<bool> groundCovers(views.size());
+        std::vector<FRect> ports(views.size());
         for (size_t i = 0; i < views.size(); ++i) {
             const ui::Rect& vp = views[i].viewport;
-            Vec2 a = lb.ToPixels({vp.x, vp.y});
-            FRect px{a.x, a.y, vp.w * lb.scale, vp.h * lb.scale};
-            PushClip(px);
-            FillRect(px, backgrounds[i]);
-            if (!items.empty()) DrawWorld(scene, views[i], items);
+            const Vec2 a = lb.ToPixels({vp.x, vp.y});
+            ports[i] = {a.x, a.y, vp.w * lb.scale, vp.h * lb.scale};
+            auto toPx = [&](Vec2 w) { return lb.ToPixels(views[i].WorldToScreen(w)); };
+            SDL_Rect port;
+            const SDL_Rect viewPx = Snap(ports[i]);
+            if (SDL_IntersectRect(&viewPx, &screenPx, &port)) groundCovers[i] = GroundCovers(items, views[i], toPx, port);
+        }
+        if (!mainCovers && !(mainPortWhole && groundCovers.front())) FillRect(screen, kWorldColor);
+        chunksAheadLeft = kChunksAheadPerFrame;
+        for (size_t i = 0; i < views.size(); ++i) {
+            PushClip(ports[i]);
+            if (!groundCovers[i]) FillRect(ports[i], backgrounds[i]);
+            if (!items.empty()) DrawWorld(scene, views[i], items, main && i == 0);
             PopClip();
+        }
+        if (main) {
+            lastCentre = views.front().centre;
+            hasLastCentre = true;
         }
 
         // The interface.
@@ -1466,6 +1976,7 @@ struct SdlRenderer::Impl {
         covered = {};
         PopClip();
         SDL_RenderSetClipRect(r, nullptr);
+        fpx = nullptr;
         Evict();
     }
 };
@@ -1511,7 +2022,7 @@ std::unique_ptr<SdlRenderer> SdlRenderer::ForWindow(SDL_Window* window) {
     return std::unique_ptr<SdlRenderer>(new SdlRenderer(std::move(impl)));
 }
 
-std::unique_ptr<SdlRenderer> SdlRenderer::Offscreen(int width, int height) {
+std::unique_ptr<SdlRenderer> SdlRenderer::Offscreen(int width, int height, Copies copies) {
     InitText();
     auto impl = std::make_unique<Impl>();
     width = std::clamp(width, 1, 8192);
@@ -1523,6 +2034,7 @@ std::unique_ptr<SdlRenderer> SdlRenderer::Offscreen(int width, int height) {
         return nullptr;
     }
     impl->isSoftware = true;
+    impl->direct = copies == Copies::Own && DirectDrawingMatchesSdl();
     return std::unique_ptr<SdlRenderer>(new SdlRenderer(std::move(impl)));
 }
 
@@ -1579,6 +2091,10 @@ bool SdlRenderer::vsync() const { return impl_->hasVsync; }
 SDL_Renderer* SdlRenderer::sdl() const { return impl_->r; }
 size_t SdlRenderer::CachedTextures() const {
     return impl_->pictures.size() + impl_->masks.size() + impl_->texts.size() + impl_->baked.size();
+}
+size_t SdlRenderer::CachedChunks() const {
+    return static_cast<size_t>(std::count_if(impl_->chunkTextures.begin(), impl_->chunkTextures.end(),
+                                             [](const auto& c) { return c.second.tex.texture != nullptr; }));
 }
 
 }  // namespace platform::sdl

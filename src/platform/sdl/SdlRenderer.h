@@ -33,9 +33,13 @@ public:
     /// Draws into a window: accelerated with vsync, or the software renderer when there is no
     /// GPU. Returns nullptr (and logs why) when neither can be made.
     static std::unique_ptr<SdlRenderer> ForWindow(SDL_Window* window);
+    /// How an offscreen frame is drawn: its copies and see-through fills by the renderer's own
+    /// loops (the same pixels as SDL's, several times faster, and an opaque window's inside
+    /// kept as drawn while it looks the same), or every one of them by SDL (to compare with).
+    enum class Copies { Own, Sdl };
     /// Draws into a software surface of the given size; the same scene gives the same pixels
     /// on every run. Returns nullptr (and logs why) when it cannot be made.
-    static std::unique_ptr<SdlRenderer> Offscreen(int width = 540, int height = 960);
+    static std::unique_ptr<SdlRenderer> Offscreen(int width = 540, int height = 960, Copies copies = Copies::Own);
     ~SdlRenderer() override;
 
     /// Draws the scene and shows it.
@@ -57,6 +61,8 @@ public:
 
     /// Texture caches (pictures, shape masks, texts); for tests and benchmarks.
     size_t CachedTextures() const;
+    /// Tile chunk pictures made and kept (those ahead of the camera included); for tests.
+    size_t CachedChunks() const;
 
     struct Impl;
 
