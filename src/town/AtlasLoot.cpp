@@ -43,7 +43,10 @@ void AtlasLootItem::ShowStats() {
 
 // ---------------------------------------------------------------- the atlas
 
-void AtlasLoot::ReadConfig(const platform::Config& c) { c.ReadTemplate("Entry", Entry); }
+void AtlasLoot::ReadConfig(const platform::Config& c) {
+    c.ReadTemplate("Entry", Entry);
+    NameColor = ui::ReadColors(c, "NameColor");
+}
 
 const ui::WidgetTable* AtlasLoot::widgetTable() const {
     using M = AtlasLoot;
@@ -61,6 +64,7 @@ const ui::WidgetTable* AtlasLoot::widgetTable() const {
         {"StatsBlock", &M::StatsBlock},
         {"ItemText", &M::ItemText},
         {"StatText", &M::StatText},
+        {"CategoryName", &M::CategoryName, ui::kOptional},
     });
     return &table;
 }
@@ -133,7 +137,11 @@ void AtlasLoot::Build() {
 void AtlasLoot::OpenList() {
     const int value = slider ? static_cast<int>(slider->value + 0.5f) : 0;
     ui::SetText(Header, HeaderOf(value));
-    for (int k = 0; k < kLists; ++k) ui::Show(ScrollRect[static_cast<size_t>(k)], k == value);
+    for (int k = 0; k < kLists; ++k) {
+        const auto i = static_cast<size_t>(k);
+        ui::Show(ScrollRect[i], k == value);
+        if (CategoryName[i] && NameColor.size() >= 2) CategoryName[i]->color = NameColor[k == value ? 1 : 0];
+    }
 }
 
 void AtlasLoot::ShowStats(int id) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Color.h"
 #include "platform/Object.h"
 
 namespace platform::ui {
@@ -38,8 +39,10 @@ public:
 /// entry shows the item's picture, name, grade and kind, price and its text or its bonuses. It is
 /// built once when the map opens and reads only the catalogue, never the player's bag.
 ///
-/// Scene file: {"type": "AtlasLoot", "Entry": "AtlasCard", "widgets": {"ListOfItems": [...5],
-/// "ScrollRect": [...5], "StatText": [...5]}}. The grade names and colours are the catalogue's.
+/// Scene file: {"type": "AtlasLoot", "Entry": "AtlasCard", "NameColor": ["#rest", "#chosen"],
+/// "widgets": {"ListOfItems": [...5], "ScrollRect": [...5], "StatText": [...5], "CategoryName":
+/// [...5]}}. The chosen category's name under the selector takes the second colour, the others
+/// the first. The grade names and colours are the catalogue's.
 class AtlasLoot : public platform::Component {
 public:
     using Widget = platform::ui::Widget;
@@ -48,6 +51,7 @@ public:
     static constexpr int kTopRarity = 5;
 
     std::string Entry = "AtlasCard";  ///< the entry template
+    std::vector<platform::Color> NameColor;  ///< a category name at rest, and chosen
 
     std::array<Widget*, kLists> ListOfItems{};
     std::array<Widget*, kLists> ScrollRect{};
@@ -62,6 +66,7 @@ public:
     Widget* StatsBlock = nullptr;
     Widget* ItemText = nullptr;
     std::array<Widget*, 5> StatText{};  ///< PDmg, PDef, MDmg, MDef, Hp
+    std::array<Widget*, kLists> CategoryName{};  ///< the names under the selector (optional)
 
     std::vector<AtlasLootItem*> entries;
 

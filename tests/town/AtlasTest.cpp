@@ -103,8 +103,12 @@ TEST_F(AtlasTest, TheSelectorShowsExactlyOneCategory) {
         atlas->slider->value = static_cast<float>(v);
         atlas->OpenList();
         EXPECT_EQ(atlas->Header->text, headers[v]);
-        for (int k = 0; k < town::AtlasLoot::kLists; ++k)
+        for (int k = 0; k < town::AtlasLoot::kLists; ++k) {
             EXPECT_EQ(atlas->ScrollRect[static_cast<size_t>(k)]->shown, k == v) << "selector " << v << ", view " << k;
+            // The chosen category's name stands out under the selector.
+            EXPECT_EQ(atlas->CategoryName[static_cast<size_t>(k)]->color, atlas->NameColor[k == v ? 1 : 0])
+                << "selector " << v << ", name " << k;
+        }
     }
     // The armour list holds armour alone.
     size_t armour = 0;
