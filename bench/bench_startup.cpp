@@ -3,7 +3,8 @@
 // engine and running its first frame. The whole way, and each step on its own. Then the whole
 // way on to the first frame of the map in which the held stick moves the hero, step by step (the
 // checks of the data folder the game makes before its first scene among them), without the
-// loading screen's fixed wait (its frames run off the clock).
+// loading screen's fixed wait (its frames run off the clock). Each run starts as a fresh process
+// does, with no map read yet: the checks read the world map and hand it to the map scene.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -19,6 +20,7 @@
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
+#include "platform/TiledMap.h"
 #include "map/PlayerControllerMap.h"
 
 namespace {
@@ -120,6 +122,9 @@ void BM_StartupDataChecks(benchmark::State& state) {
     const std::string dataDir = std::string(RPG_DEFAULT_DATA_DIR);
     const auto catalogues = core::Catalogues::ReadFrom(dataDir + "/catalogues");
     for (auto _ : state) {
+        state.PauseTiming();
+        platform::TiledMap::ForgetShared();  // as a fresh process: the checks read the world map
+        state.ResumeTiming();
         auto problems = core::Validator::CheckAtStart(dataDir, catalogues);
         if (!problems.empty()) state.SkipWithError("the shipped data failed their checks");
         benchmark::DoNotOptimize(problems.data());
@@ -142,6 +147,7 @@ void BM_StartupToMapFirstMove(benchmark::State& state) {
     double open = 0, catalogues = 0, checks = 0, loading = 0, mapLoad = 0, firstMove = 0, mapFrames = 0;
     bool failed = false;
     for (auto _ : state) {
+        platform::TiledMap::ForgetShared();  // nothing read yet, as in a fresh process
         const auto t0 = Clock::now();
         store.Open(save.str());
         const auto t1 = Clock::now();

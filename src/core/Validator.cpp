@@ -477,7 +477,7 @@ void CheckMapGround(const platform::TiledMap& map, const std::string& file, Prob
 /// The maps of a data folder, each read once however many checks look at it.
 class MapFiles {
 public:
-    explicit MapFiles(std::string dataDir) : dataDir_(std::move(dataDir)) {}
+    MapFiles(std::string dataDir, const Catalogues& catalogues) : dataDir_(std::move(dataDir)), catalogues_(catalogues) {}
     /// A file's text; throws when it cannot be read.
     const std::string& Text(const std::string& relative) {
         auto it = texts_.find(relative);
@@ -496,30 +496,52 @@ public:
             return !(depth == 3 && event == json::parse_event_t::key && parsed == "data");
         });
     }
-    /// The map of a data-relative file (no pictures); throws the loader's refusal.
-    const platform::TiledMap& Map(const std::string& relative) {
-        auto it = maps_.find(relative);
-        if (it != maps_.end()) return it->second;
+    /// The map of a data-relative file as the map scene loads it, pictures and all: the scene is
+    /// handed the same map later (see TiledMap::Shared). Throws the loader's refusal. When the
+    /// file is read here, the values configured in it are looked through on the way (Values).
+    const platform::TiledMap& Map(const std::string& relative, float unitsPerPixel = 1.f) {
+        const auto key = std::make_pair(relative, unitsPerPixel);
+        auto it = maps_.find(key);
+        if (it != maps_.end()) return *it->second;
         const std::string path = (std::filesystem::path(dataDir_) / relative).string();
-        return maps_.emplace(relative, platform::TiledMap::Parse(Text(relative), path, false)).first->second;
+        auto map = platform::TiledMap::Shared(path, unitsPerPixel, [&](const json& doc) {
+            values_[relative] = Validator::CheckSceneData(catalogues_, doc, relative);
+        });
+        return *maps_.emplace(key, std::move(map)).first->second;
+    }
+    /// The problems of the values configured in a map file; the file is read for them when
+    /// Map() did not read it.
+    std::vector<std::string> Values(const std::string& relative) {
+        if (auto it = values_.find(relative); it != values_.end()) return it->second;
+        return Validator::CheckSceneData(catalogues_, Document(relative), relative);
     }
 
 private:
     std::string dataDir_;
+    const Catalogues& catalogues_;
     std::map<std::string, std::string> texts_;
-    std::map<std::string, platform::TiledMap> maps_;
+    std::map<std::pair<std::string, float>, std::shared_ptr<const platform::TiledMap>> maps_;
+    std::map<std::string, std::vector<std::string>> values_;
 };
 
 void CheckMapPaths(MapFiles& maps, const json& scene, const std::string& file, Problems& p) {
-    std::vector<std::pair<std::string, std::string>> loaders;  // object name, map file
+    struct Loader {
+        std::string object, file;
+        float unitsPerPixel = 1;
+    };
+    std::vector<Loader> loaders;
     const std::function<void(const json&)> findLoaders = [&](const json& node) {
         if (node.is_object()) {
             auto comps = node.find("components");
             if (comps != node.end() && comps->is_array() && node.contains("name") && node["name"].is_string())
                 for (const json& c : *comps)
                     if (c.is_object() && c.value("type", "") == "TiledMapLoader" && c.contains("file") &&
-                        c["file"].is_string())
-                        loaders.emplace_back(node["name"].get<std::string>(), c["file"].get<std::string>());
+                        c["file"].is_string()) {
+                        // The scene's own scale, so that the map read here is the one the scene gets.
+                        const auto k = c.find("unitsPerPixel");
+                        loaders.push_back({node["name"].get<std::string>(), c["file"].get<std::string>(),
+                                           k != c.end() && k->is_number() ? k->get<float>() : 1.f});
+                    }
         }
         if (node.is_structured())
             for (const json& child : node) findLoaders(child);
@@ -527,11 +549,11 @@ void CheckMapPaths(MapFiles& maps, const json& scene, const std::string& file, P
     findLoaders(scene);
     for (const auto& loader : loaders) {
         // Named copies, not structured bindings: a lambda below uses them, which clang 14 refuses.
-        const auto& root = loader.first;
-        const auto& mapFile = loader.second;
+        const auto& root = loader.object;
+        const auto& mapFile = loader.file;
         const platform::TiledMap* map = nullptr;
         try {
-            map = &maps.Map(mapFile);
+            map = &maps.Map(mapFile, loader.unitsPerPixel);
         } catch (const std::exception& e) {
             p.Add(file, "object " + Quoted(root) + " loads " + mapFile + ", which is refused: " + e.what());
             continue;
@@ -642,14 +664,36 @@ namespace {
 std::vector<std::string> CheckFiles(const std::string& dataDir, const Catalogues& catalogues, bool openScenes) {
     const std::filesystem::path root(dataDir);
     std::vector<std::string> problems;
-    MapFiles maps(dataDir);
+    MapFiles maps(dataDir, catalogues);
     std::vector<std::filesystem::path> files = FilesIn(root / "scenes", ".json");
     for (const auto& map : FilesIn(root / "maps", ".tmj")) files.push_back(map);
     for (const auto& path : files) {
         const std::string label = path.lexically_relative(root).string();
         const bool isScene = path.extension() == ".json";
+        if (!isScene) {
+            // A map, read as the map scene reads it, with its values looked through on the way.
+            const platform::TiledMap* map = nullptr;
+            std::string refused;
+            try {
+                map = &maps.Map(label);
+            } catch (const std::exception& e) {
+                refused = e.what();
+            }
+            try {
+                for (auto& line : maps.Values(label)) problems.push_back(std::move(line));
+            } catch (const std::exception&) {
+                // Not even JSON: the map's refusal says so.
+            }
+            Problems more;
+            if (map)
+                CheckMapGround(*map, label, more);
+            else
+                more.list.push_back(refused);
+            for (auto& line : more.list) problems.push_back(std::move(line));
+            continue;
+        }
         json doc;
-        if (isScene && !openScenes) {
+        if (!openScenes) {
             // As the game reads it: with its includes, whose faults name the included file.
             try {
                 doc = platform::scenefile::Load(dataDir, label);
@@ -659,7 +703,7 @@ std::vector<std::string> CheckFiles(const std::string& dataDir, const Catalogues
             }
         } else {
             try {
-                doc = isScene ? json::parse(maps.Text(label)) : maps.Document(label);
+                doc = json::parse(maps.Text(label));
             } catch (const json::parse_error& e) {
                 problems.push_back(label + ": not valid JSON: " + e.what());
                 continue;
@@ -670,21 +714,15 @@ std::vector<std::string> CheckFiles(const std::string& dataDir, const Catalogues
         }
         for (auto& line : Validator::CheckSceneData(catalogues, doc, label)) problems.push_back(std::move(line));
         Problems more;
-        if (isScene && openScenes) {
+        if (openScenes) {
             for (auto& line : Validator::CheckSceneOpens(dataDir, label)) problems.push_back(std::move(line));
             try {
                 CheckMapPaths(maps, platform::scenefile::Load(dataDir, label), label, more);
             } catch (const std::exception&) {
                 // A scene that does not read is reported by CheckSceneOpens.
             }
-        } else if (isScene) {
-            CheckMapPaths(maps, doc, label, more);
         } else {
-            try {
-                CheckMapGround(maps.Map(label), label, more);
-            } catch (const std::exception& e) {
-                more.list.push_back(e.what());
-            }
+            CheckMapPaths(maps, doc, label, more);
         }
         for (auto& line : more.list) problems.push_back(std::move(line));
     }

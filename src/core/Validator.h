@@ -40,7 +40,8 @@ public:
     /// catalogues it loaded, every scene file read with its includes, the values configured in
     /// each scene and map, bands and chests on walkable ground, and the map layers the scenes
     /// name. The same checks as CheckDataDir but for opening the scenes, which the game does
-    /// itself when it needs them; cheap enough for every start.
+    /// itself when it needs them; cheap enough for every start. The maps read here are the ones
+    /// the map scene is handed later (see platform::TiledMap::Shared), so none is read twice.
     static std::vector<std::string> CheckAtStart(const std::string& dataDir, const Catalogues& catalogues);
 };
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 #include "platform/Config.h"
@@ -270,14 +271,102 @@ TiledMap TiledMap::Load(const std::string& path, bool loadImages, float unitsPer
     return Parse(ReadFile(path, at), path, loadImages, unitsPerPixel);
 }
 
-TiledMap TiledMap::Parse(const std::string& text, const std::string& path, bool loadImages, float unitsPerPixel) {
+TiledMap TiledMap::Blank(const std::string& path, float unitsPerPixel) {
     TiledMap m;
     m.path_ = path;
     if (!(unitsPerPixel > 0) || !std::isfinite(unitsPerPixel) || unitsPerPixel > 1e3f)
         Place(path).Fail("the world size of a map pixel must be above 0");
     m.unitsPerPixel_ = unitsPerPixel;
+    return m;
+}
+
+TiledMap TiledMap::Parse(const std::string& text, const std::string& path, bool loadImages, float unitsPerPixel) {
+    TiledMap m = Blank(path, unitsPerPixel);
     m.Read(ParseJson(text, Place(path)), loadImages);
     return m;
+}
+
+namespace {
+
+/// One file a kept map was read from, as it was then.
+struct FileStamp {
+    std::string path;
+    fs::file_time_type time;
+    std::uintmax_t size = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+std::optional<FileStamp> StampOf(const std::string& path) {
+    std::error_code ec;
+    FileStamp s{path, fs::last_write_time(path, ec), 0};
+    if (ec) return std::nullopt;
+    s.size = fs::file_size(path, ec);
+    if (ec) return std::nullopt;
+    return s;
+}
+
+struct KeptMap {
+    std::string key;  ///< the file's absolute path
+    float unitsPerPixel = 1;
+    std::vector<FileStamp> files;  ///< the map file, then its tile sets' files and pictures
+    std::shared_ptr<const TiledMap> map;
+};
+
+/// The maps kept by TiledMap::Shared, the one used last at the back. A few at most: the game
+/// has one world, tests and tools read others now and then.
+constexpr size_t kKeptMaps = 4;
+std::mutex keptLock;
+std::vector<KeptMap> kept;
+
+bool Unchanged(const KeptMap& k) {
+    return std::all_of(k.files.begin(), k.files.end(), [](const FileStamp& f) { return StampOf(f.path) == f; });
+}
+
+}  // namespace
+
+std::shared_ptr<const TiledMap> TiledMap::Shared(const std::string& path, float unitsPerPixel,
+                                                 const std::function<void(const json&)>& onDocument) {
+    std::error_code ec;
+    const std::string key = fs::absolute(path, ec).lexically_normal().string();
+    {
+        std::lock_guard<std::mutex> lock(keptLock);
+        auto it = std::find_if(kept.begin(), kept.end(),
+                               [&](const KeptMap& k) { return k.key == key && k.unitsPerPixel == unitsPerPixel; });
+        if (it != kept.end()) {
+            KeptMap found = std::move(*it);
+            kept.erase(it);
+            if (Unchanged(found)) {
+                kept.push_back(std::move(found));
+                return kept.back().map;
+            }
+        }
+    }
+    // Stamped before reading: a file changed while it is read is read again next time.
+    std::optional<FileStamp> stamp = StampOf(path);
+    const Place at(path);
+    TiledMap m = Blank(path, unitsPerPixel);
+    const json doc = ParseJson(ReadFile(path, at), at);
+    if (onDocument) onDocument(doc);
+    m.Read(doc, true);
+    auto map = std::make_shared<const TiledMap>(std::move(m));
+    if (!stamp || ec) return map;
+    KeptMap entry{key, unitsPerPixel, {*stamp}, map};
+    for (const TiledTileset& ts : map->tilesets())
+        for (const std::string* file : {&ts.source, &ts.imagePath}) {
+            if (file->empty()) continue;
+            std::optional<FileStamp> s = StampOf(*file);
+            if (!s) return map;
+            entry.files.push_back(std::move(*s));
+        }
+    std::lock_guard<std::mutex> lock(keptLock);
+    kept.push_back(std::move(entry));
+    if (kept.size() > kKeptMaps) kept.erase(kept.begin());
+    return map;
+}
+
+void TiledMap::ForgetShared() {
+    std::lock_guard<std::mutex> lock(keptLock);
+    kept.clear();
 }
 
 namespace {
@@ -865,7 +954,18 @@ Object& TiledMap::Instantiate(Scene& scene, Object* parent, const TiledBuildOpti
         return (*node)["children"];
     };
     int tileOrder = options.firstLayerOrder;
-    Scene check("check " + path_);
+    // Each object is first made in a scene of the file its description comes from (its
+    // prefab, or the map for an object without one), so that a fault names that file.
+    std::map<std::string, std::unique_ptr<Scene>> checks;
+    auto checkScene = [&](const std::string& type) -> Scene& {
+        std::unique_ptr<Scene>& s = checks[type];
+        if (!s) {
+            s = std::make_unique<Scene>("check " + path_);
+            const std::string file = type.empty() ? path_ : "prefabs/" + type + ".json";
+            s->Build({{scenefile::kSourcesKey, json::array({{{"at", ""}, {"file", file}}})}});
+        }
+        return *s;
+    };
     for (const auto& l : layers_) {
         std::vector<std::string> groups;
         std::stringstream ss(l.name);
@@ -897,7 +997,7 @@ Object& TiledMap::Instantiate(Scene& scene, Object* parent, const TiledBuildOpti
                 int tiles = 0;
                 json od = DescribeObject(*this, o, l.offset, prefabs, oat, tiles);
                 try {
-                    check.CreateFromJson(od);
+                    checkScene(o.type).CreateFromJson(od);
                 } catch (const std::exception& e) {
                     oat.Fail(e.what());
                 }
@@ -1037,26 +1137,6 @@ void BoxColliders::OnDestroy() {
 
 RPG_REGISTER_COMPONENT(BoxColliders)
 
-namespace {
-/// Maps read by TiledMapLoader, kept while their file is unchanged: a zone change reopens the
-/// map scene, and the world need not be read again each time.
-std::shared_ptr<const TiledMap> CachedMap(const std::string& path, float unitsPerPixel) {
-    struct Entry {
-        fs::file_time_type time;
-        float k = 1;
-        std::shared_ptr<const TiledMap> map;
-    };
-    static std::map<std::string, Entry> cache;
-    std::error_code ec;
-    const auto time = fs::last_write_time(path, ec);
-    if (auto it = cache.find(path); it != cache.end() && !ec && it->second.time == time && it->second.k == unitsPerPixel)
-        return it->second.map;
-    auto m = std::make_shared<TiledMap>(TiledMap::Load(path, true, unitsPerPixel));
-    if (!ec) cache[path] = Entry{time, unitsPerPixel, m};
-    return m;
-}
-}  // namespace
-
 void TiledMapLoader::ReadConfig(const Config& c) {
     if (!c.Has("file")) c.Fail("file", "expected the map file");
     c.Read("file", file);
@@ -1068,7 +1148,7 @@ void TiledMapLoader::ReadConfig(const Config& c) {
     if (!(k > 0)) c.Fail("unitsPerPixel", "expected a number above 0");
     c.Read("firstLayerOrder", options.firstLayerOrder);
     c.Read("colliderTag", options.colliderTag);
-    map_ = CachedMap(DataDir() + "/" + file, k);
+    map_ = TiledMap::Shared(DataDir() + "/" + file, k);
 }
 
 void TiledMapLoader::Awake() {

@@ -53,6 +53,7 @@
 // one are drawn together, as one picture a chunk (TileLayer::DrawWith), so stacking layers costs
 // no more drawing than one; a layer whose bool property "merge" is false stays apart.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -142,6 +143,16 @@ public:
     /// Reads a map from text; `path` names it in errors and is where relative files are found.
     static TiledMap Parse(const std::string& text, const std::string& path, bool loadImages = true,
                           float unitsPerPixel = 1.f);
+    /// A map file as everyone who opens it shares it: loaded with its pictures once, and kept
+    /// while the file, its tile sets and their pictures stay as they were (each one's write time
+    /// and size). The start-up checks read the world map this way, and the map scene, as it
+    /// opens and at every zone change, is handed the same map instead of reading it again. A
+    /// refused map is not kept. `onDocument`, when given, is shown the file's JSON as it is read
+    /// (not when a kept map is handed out), for checks that look through the file itself.
+    static std::shared_ptr<const TiledMap> Shared(const std::string& path, float unitsPerPixel = 1.f,
+                                                  const std::function<void(const nlohmann::json&)>& onDocument = {});
+    /// Forgets the kept maps (a benchmark's fresh start).
+    static void ForgetShared();
 
     const std::string& path() const { return path_; }
     int width() const { return width_; }            ///< cells
@@ -189,6 +200,8 @@ public:
                         const std::string& rootName = "Map") const;
 
 private:
+    /// A map of nothing yet, named `path`, of a checked world size of a pixel.
+    static TiledMap Blank(const std::string& path, float unitsPerPixel);
     void Read(const nlohmann::json& doc, bool loadImages);
     /// Turns the positions read in map pixels (y down) into world units (y up).
     void ToWorld();
