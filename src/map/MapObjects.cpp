@@ -153,44 +153,34 @@ void EnemyOnMap::ReadConfig(const platform::Config& config) {
     }
     ReadSlots(config, "CaseNum", CaseNum);
     ReadSlots(config, "QuantityInCase", QuantityInCase);
+    config.Read("figure", figure);
+    config.Read("label", label);
+    config.Read("grave", grave);
+    config.Read("labelMargin", labelMargin);
+    config.Read("labelLetterWidth", labelLetterWidth);
+    if (labelMargin < 0) config.Fail("labelMargin", "expected a width >= 0");
+    if (labelLetterWidth < 0) config.Fail("labelLetterWidth", "expected a width >= 0");
 }
 
 void EnemyOnMap::Awake() {
     RegisterOperation("GetStatsToEnemy", [this] { GetStatsToEnemy(); });
     RegisterOperation("GiveToEnemyWindow", [this] { GiveToEnemyWindow(); });
-    MakeParts();
+    figure_ = FindPart("figure", figure);
+    label_ = FindPart("label", label);
+    grave_ = FindPart("grave", grave);
 }
 
-void EnemyOnMap::MakeParts() {
-    if (figure_) return;
-    platform::Scene& s = scene();
-    // The strongest class's token stands in front of the camp.
-    figure_ = &s.CreateObject("BandFigure", &object());
-    figure_->local().y = -4;
-    auto& token = figure_->AddComponent<platform::Sprite>();
-    token.size = {22, 22};
-    token.order = 12;
-    label_ = &s.CreateObject("BandLabel", &object());
-    label_->local().y = 22;
-    auto& tag = label_->AddComponent<platform::Sprite>();
-    tag.shape = platform::Sprite::Shape::RoundRect;
-    tag.size = {34, 11};
-    tag.radius = 4;
-    tag.order = 13;
-    tag.color = platform::ui::Color::FromHex("#2B2118D0");
-    tag.emblemColor = platform::ui::Color::FromHex("#FFE9B0");
-    // A beaten band leaves a grave behind until it comes back.
-    grave_ = &s.CreateObject("BandGrave", &object());
-    auto& stone = grave_->AddComponent<platform::Sprite>();
-    stone.shape = platform::Sprite::Shape::RoundRect;
-    stone.size = {14, 18};
-    stone.radius = 5;
-    stone.order = 11;
-    stone.color = platform::ui::Color::FromHex("#8A8F96");
-    stone.outline = platform::ui::Color::FromHex("#4B4F55");
-    stone.outlineWidth = 1;
-    stone.emblem = "+";
-    stone.emblemColor = platform::ui::Color::FromHex("#4B4F55");
+platform::Sprite* EnemyOnMap::FindPart(const char* key, const std::string& name) {
+    if (name.empty()) return nullptr;
+    platform::Object* part = nullptr;
+    for (auto& child : object().children())
+        if (child->name() == name) part = child.get();
+    auto* sprite = part ? part->GetComponent<platform::Sprite>() : nullptr;
+    if (!part)
+        scene().Report(*this, std::string("key '") + key + "': the band has no child object \"" + name + "\"");
+    else if (!sprite)
+        scene().Report(*this, std::string("key '") + key + "': the child object \"" + name + "\" has no Sprite");
+    return sprite;
 }
 
 void EnemyOnMap::Start() {
@@ -204,11 +194,9 @@ void EnemyOnMap::OnEnable() {
         return;
     }
     if (!figure_) return;
-    auto* token = figure_->GetComponent<platform::Sprite>();
-    if (!token) return;
-    if (Facing == 1) token->flipX = false;
-    if (Facing == -1) token->flipX = true;
-    if (Facing == 0) token->flipX = platform::Random::Range(0, 2) == 1;
+    if (Facing == 1) figure_->flipX = false;
+    if (Facing == -1) figure_->flipX = true;
+    if (Facing == 0) figure_->flipX = platform::Random::Range(0, 2) == 1;
 }
 
 void EnemyOnMap::CountPower() {
@@ -267,11 +255,13 @@ std::string EnemyOnMap::LabelText(double now) const {
 }
 
 void EnemyOnMap::ShowFigure() {
-    if (!figure_) return;
-    if (auto* token = figure_->GetComponent<platform::Sprite>()) token->picture = TokenOf(CaseNum[indexMax]);
-    figure_->SetActive(!IsDead);
-    grave_->SetActive(IsDead);
-    label_->SetActive(!traningOrc);
+    shownDead_ = IsDead;
+    if (figure_) {
+        figure_->picture = TokenOf(CaseNum[indexMax]);
+        figure_->object().SetActive(!IsDead);
+    }
+    if (grave_) grave_->object().SetActive(IsDead);
+    if (label_) label_->object().SetActive(!traningOrc);
     // The camp's own picture goes with the living band.
     for (auto& c : object().components())
         if (auto* s = dynamic_cast<platform::Sprite*>(c.get())) s->visible = !IsDead;
@@ -293,15 +283,15 @@ void EnemyOnMap::ShowMiniMap() {
 }
 
 void EnemyOnMap::Update() {
-    if (traningOrc || !label_) return;
+    if (traningOrc) return;
     auto* map = OnMapManager::Current();
     txtEnemy = LabelText(map ? map->CurTime() : 0.0);
     if (TextMesh_MiniMap) TextMesh_MiniMap->emblem = txtEnemy;
-    if (auto* tag = label_->GetComponent<platform::Sprite>()) {
-        tag->emblem = txtEnemy;
-        tag->size.x = 8.f + 5.2f * static_cast<float>(txtEnemy.size());
+    if (label_) {
+        label_->emblem = txtEnemy;
+        if (labelLetterWidth > 0) label_->size.x = labelMargin + labelLetterWidth * static_cast<float>(txtEnemy.size());
     }
-    if (figure_->activeSelf() == IsDead) ShowFigure();
+    if (shownDead_ != IsDead) ShowFigure();
 }
 
 void EnemyOnMap::GiveToEnemyWindow() {

@@ -76,6 +76,13 @@ private:
 /// Scene or map object: {"type": "EnemyOnMap", "RangeLvl": [low, high], "traningOrc": false,
 /// "Facing": 0, "CaseNum": [0, c1, c2, c3], "QuantityInCase": [0, n1, n2, n3]}. The training
 /// band keeps its configured army; every other band rolls its own.
+///
+/// Its looks are child objects with a Sprite each, named by "figure" (the strongest class's
+/// token goes into its picture), "label" (the level or the countdown as its emblem) and "grave"
+/// (shown while the band is beaten); a part not named is not shown, one named that the band
+/// does not have is a fault of the data. "labelMargin" and "labelLetterWidth" fit the label's
+/// width to its text: margin plus so much a letter (a letter width of 0 keeps the sprite's own).
+/// The world map's bands take all of it from data/prefabs/map_band.json.
 class EnemyOnMap : public platform::Component {
 public:
     void ReadConfig(const platform::Config& config) override;
@@ -120,13 +127,20 @@ public:
     /// The minimap icon shows the strongest class's token; icon and label only while alive.
     void ShowMiniMap();
 
+    /// The names of the child objects that show the band (see the class comment).
+    std::string figure, label, grave;
+    float labelMargin = 0;
+    float labelLetterWidth = 0;
+
 private:
     /// Shows the strongest class's token and the living or the dead look.
     void ShowFigure();
-    void MakeParts();
-    platform::Object* figure_ = nullptr;
-    platform::Object* label_ = nullptr;
-    platform::Object* grave_ = nullptr;
+    /// The sprite of the child named by `key`'s value; null when the value is empty.
+    platform::Sprite* FindPart(const char* key, const std::string& name);
+    platform::Sprite* figure_ = nullptr;
+    platform::Sprite* label_ = nullptr;
+    platform::Sprite* grave_ = nullptr;
+    bool shownDead_ = false;
 };
 
 }  // namespace map
