@@ -106,6 +106,32 @@ void BM_MapFrameDraw(benchmark::State& state) {
 }
 BENCHMARK(BM_MapFrameDraw)->Unit(benchmark::kMillisecond);
 
+/// Drawing while the hero walks straight east out of the town for four seconds, into ground
+/// the renderer has not drawn yet: the mean frame, and the worst one (where new ground's
+/// pictures are made).
+void BM_MapFrameDrawNewGround(benchmark::State& state) {
+    OpenMap map;
+    auto renderer = platform::sdl::SdlRenderer::Offscreen(540, 960);
+    if (!renderer) {
+        state.SkipWithError("no software renderer");
+        return;
+    }
+    renderer->Draw(*map.engine.scene());  // the first frame fills the texture caches
+    double worst = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        map.engine.input.SetGamepadStick({1, 0});
+        map.engine.Frame(kFrame);
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        renderer->Draw(*map.engine.scene());
+        worst = std::max(worst, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.counters["worst_ms"] = worst;
+    KeepPicture(*renderer, *map.engine.scene(), "map_new_ground");
+}
+BENCHMARK(BM_MapFrameDrawNewGround)->Unit(benchmark::kMillisecond)->Iterations(240);
+
 /// Drawing a frame with the minimap open on the hero's zone, the whole zone in view.
 void BM_MiniMapFrameDraw(benchmark::State& state) {
     OpenMap map;

@@ -182,15 +182,24 @@ bool TileLayer::ChunkEmpty(int cx, int cy) const {
     return true;
 }
 
-Pixels TileLayer::ComposeChunk(int cx, int cy) const {
-    if (ChunkStamp(cx, cy) == 0) return {};
+bool TileLayer::ChunkBlank(int cx, int cy) const {
+    if (ChunkStamp(cx, cy) == 0) return true;
     bool empty = ChunkEmpty(cx, cy);
     for (const TileLayer* f : followers_)
         if (f->visible && f->ActiveAndEnabled()) empty = empty && f->ChunkEmpty(cx, cy);
-    // Nothing to draw: no picture at all, so a sparse layer costs nothing where it is empty.
-    if (empty) return {};
+    return empty;
+}
+
+Pixels TileLayer::ChunkCanvas(int cx, int cy) const {
+    if (ChunkStamp(cx, cy) == 0) return {};
     const int cols = std::min(kChunkCells, width_ - cx * kChunkCells), rows = std::min(kChunkCells, height_ - cy * kChunkCells);
-    Pixels out(cols * pixelsPerCell_, rows * pixelsPerCell_, 0);
+    return Pixels(cols * pixelsPerCell_, rows * pixelsPerCell_, 0);
+}
+
+Pixels TileLayer::ComposeChunk(int cx, int cy) const {
+    // Nothing to draw: no picture at all, so a sparse layer costs nothing where it is empty.
+    if (ChunkBlank(cx, cy)) return {};
+    Pixels out = ChunkCanvas(cx, cy);
     ComposeInto(out, cx, cy, 1.f, 0, 0, out.w, out.h);
     for (const TileLayer* f : followers_)
         if (f->visible && f->ActiveAndEnabled())

@@ -122,6 +122,11 @@ public:
     /// Draws the part of chunk (cx, cy) that cells lo..hi cover again into `out`, a picture of
     /// that chunk from ComposeChunk, as ComposeChunk would draw it (tiles reaching in included).
     void ComposeCells(Pixels& out, int cx, int cy, Cell lo, Cell hi) const;
+    /// Whether ComposeChunk gives no picture for the chunk (no tile of this layer or of the
+    /// shown layers drawn with it reaches into it, or it lies outside the grid).
+    bool ChunkBlank(int cx, int cy) const;
+    /// An empty (clear) picture of the chunk's size, for drawing it by parts with ComposeCells.
+    Pixels ChunkCanvas(int cx, int cy) const;
 
     /// Drawn on its own: visible, active and not drawn as part of another layer.
     bool Drawn() const { return visible && ActiveAndEnabled() && !base_; }

@@ -374,6 +374,9 @@ struct SdlRenderer::Impl {
         Tex tex;
         uint64_t stamp = 0;
         Pixels picture;  ///< as the layer composed it, to find what a change touched
+        /// A chunk made ahead of the camera is made a band of cell rows a frame: the rows
+        /// made so far, or -1 once it is whole.
+        int rowsMade = -1;
     };
     /// By layer, chunk and size on screen: each camera keeps its own (a minimap beside the world).
     std::map<std::tuple<const TileLayer*, int, int, int, int>, ChunkTex> chunkTextures;
@@ -1130,6 +1133,37 @@ struct SdlRenderer::Impl {
         return true;
     }
 
+    /// Makes `rows` more cell rows of a chunk being made by parts (all that are left at most);
+    /// the stamp it started from stays, so what changed meanwhile is made again when it shows.
+    void MakeRows(const TileLayer& tl, ChunkTex& ct, int cx, int cy, int rows) {
+        const int ppc = tl.pixelsPerCell(), total = ct.picture.h / ppc;
+        const int from = ct.rowsMade, to = std::min(total, from + rows);
+        const int col0 = cx * TileLayer::kChunkCells, row0 = cy * TileLayer::kChunkCells;
+        tl.ComposeCells(ct.picture, cx, cy, {col0, row0 + from}, {col0 + ct.picture.w / ppc - 1, row0 + to - 1});
+        // The texture pixels those rows reach, a pixel of filtering into the rows beside them
+        // included, so the band's edges come right as the next band is made.
+        UpdateArea(ct, {0, from * ppc, ct.picture.w, (to - from) * ppc}, ct.tex.w, ct.tex.h);
+        ct.rowsMade = to >= total ? -1 : to;
+    }
+
+    /// Starts making a chunk ahead of the camera, by parts: a clear picture and texture.
+    void StartChunk(const TileLayer& tl, ChunkTex& ct, int cx, int cy, int w, int h) {
+        ct.stamp = tl.ChunkStamp(cx, cy);
+        if (tl.ChunkBlank(cx, cy)) return UpdateChunk(ct, {}, w, h);
+        Pixels canvas = tl.ChunkCanvas(cx, cy);
+        if (ct.tex.texture) SDL_DestroyTexture(ct.tex.texture);
+        SDL_Texture* t = SDL_CreateTexture(r, kTextureFormat, Access(), w, h);
+        ct.tex = Tex{t, w, h, 0, frame, 0};
+        ct.picture = std::move(canvas);
+        if (!t) return;
+        SDL_SetTextureScaleMode(t, SDL_ScaleModeNearest);
+        Expose(ct.tex);
+        ct.tex.blocksX = (w + kBlock - 1) / kBlock;
+        ct.tex.blocksY = (h + kBlock - 1) / kBlock;
+        ct.tex.blocks.assign(static_cast<size_t>(ct.tex.blocksX) * ct.tex.blocksY, kClear);
+        ct.rowsMade = 0;
+    }
+
     /// A chunk's picture at w x h pixels brought up to date with its tiles (only the cells that
     /// changed when that is known), or null when it was never made and `make` is false.
     ChunkTex* ReadyChunk(const TileLayer& tl, int cx, int cy, int w, int h, bool make = true) {
@@ -1141,6 +1175,8 @@ struct SdlRenderer::Impl {
         }
         ChunkTex& ct = it->second;
         ct.tex.used = frame;
+        // A chunk made ahead and shown before it is whole is finished now.
+        if (ct.rowsMade >= 0) MakeRows(tl, ct, cx, cy, TileLayer::kChunkCells);
         const uint64_t stamp = tl.ChunkStamp(cx, cy);
         Cell lo, hi;
         if (ct.stamp != stamp && ct.tex.texture && ct.tex.w == w && ct.tex.h == h && tl.ChangedSince(cx, cy, ct.stamp, lo, hi)) {
@@ -1159,9 +1195,10 @@ struct SdlRenderer::Impl {
         return &ct;
     }
 
-    /// Whole chunks a frame may make ahead of the camera, besides those it shows.
-    static constexpr int kChunksAheadPerFrame = 1;
-    int chunksAheadLeft = 0;
+    /// Cell rows of chunks a frame may make ahead of the camera, besides the chunks it shows:
+    /// a quarter of a chunk.
+    static constexpr int kRowsAheadPerFrame = TileLayer::kChunkCells / 4;
+    int rowsAheadLeft = 0;
     /// Where the main camera looked in the last frame: it walks on the same way.
     Vec2 lastCentre;
     bool hasLastCentre = false;
@@ -1187,7 +1224,7 @@ struct SdlRenderer::Impl {
                 // chunks would show as a dark seam in the fog's soft rims.
                 if (ct->tex.texture) DrawBlocks(ct->tex, d, alpha, exactW, exactH);
             }
-        if (!ahead || cr.empty() || chunksAheadLeft <= 0 || !hasLastCentre) return;
+        if (!ahead || cr.empty() || rowsAheadLeft <= 0 || !hasLastCentre) return;
         const Vec2 heading = view.centre - lastCentre;
         if (heading.Length() < 1e-4f) return;
         const Vec2 toward = view.centre + heading * 30.f;  // where the camera is in half a second
@@ -1208,13 +1245,18 @@ struct SdlRenderer::Impl {
             }
         std::sort(ring.begin(), ring.end(), [](const Near& a, const Near& b) { return a.distance < b.distance; });
         for (const Near& n : ring) {
-            if (chunksAheadLeft <= 0) break;
+            if (rowsAheadLeft <= 0) break;
             SDL_Rect d;
             int exactW = 0, exactH = 0;
-            if (!ChunkPlace(tl, n.cx, n.cy, toPx, d, exactW, exactH)) continue;
-            if (chunkTextures.count(std::make_tuple(&tl, n.cx, n.cy, d.w, d.h)) || tl.ChunkStamp(n.cx, n.cy) == 0) continue;
-            ReadyChunk(tl, n.cx, n.cy, d.w, d.h);
-            --chunksAheadLeft;
+            if (!ChunkPlace(tl, n.cx, n.cy, toPx, d, exactW, exactH) || tl.ChunkStamp(n.cx, n.cy) == 0) continue;
+            auto [it, fresh] = chunkTextures.try_emplace(std::make_tuple(&tl, n.cx, n.cy, d.w, d.h));
+            ChunkTex& ct = it->second;
+            if (fresh) StartChunk(tl, ct, n.cx, n.cy, d.w, d.h);
+            if (ct.rowsMade < 0) continue;
+            ct.tex.used = frame;
+            const int before = ct.rowsMade;
+            MakeRows(tl, ct, n.cx, n.cy, rowsAheadLeft);
+            rowsAheadLeft -= (ct.rowsMade < 0 ? ct.picture.h / tl.pixelsPerCell() : ct.rowsMade) - before;
         }
     }
 
@@ -1235,7 +1277,9 @@ struct SdlRenderer::Impl {
                 int exactW = 0, exactH = 0;
                 if (!ChunkPlace(*tl, cx, cy, toPx, d, exactW, exactH) || exactW > d.w || exactH > d.h) return false;
                 const auto it = chunkTextures.find(std::make_tuple(tl, cx, cy, d.w, d.h));
-                if (it == chunkTextures.end() || it->second.stamp != tl->ChunkStamp(cx, cy) || !it->second.tex.texture) return false;
+                if (it == chunkTextures.end() || it->second.stamp != tl->ChunkStamp(cx, cy) || !it->second.tex.texture ||
+                    it->second.rowsMade >= 0)
+                    return false;
                 const auto& blocks = it->second.tex.blocks;
                 if (!std::all_of(blocks.begin(), blocks.end(), [](uint8_t b) { return b == kCovered; })) return false;
                 x0 = std::min(x0, d.x), y0 = std::min(y0, d.y);
@@ -1959,7 +2003,7 @@ struct SdlRenderer::Impl {
             if (SDL_IntersectRect(&viewPx, &screenPx, &port)) groundCovers[i] = GroundCovers(items, views[i], toPx, port);
         }
         if (!mainCovers && !(mainPortWhole && groundCovers.front())) FillRect(screen, kWorldColor);
-        chunksAheadLeft = kChunksAheadPerFrame;
+        rowsAheadLeft = kRowsAheadPerFrame;
         for (size_t i = 0; i < views.size(); ++i) {
             PushClip(ports[i]);
             if (!groundCovers[i]) FillRect(ports[i], backgrounds[i]);
