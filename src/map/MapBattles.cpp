@@ -374,9 +374,16 @@ void OnMapManager::GetPawnsToThree() {
         s.SetString(core::StoreKeys::kReserveValue, texts.counts);
         s.Save();
         Step("TownArmy.LoadReserve");
-        Show(W("NewPawns"), true);
+        ShowNewPawns();
     }
     getPawns = true;
+}
+
+void OnMapManager::ShowNewPawns() {
+    // One note at a time: over the level-up window it would cover the rewards, so it waits.
+    const Widget* lvlUp = W("LvlUpWindow");
+    newPawnsWaiting_ = lvlUp && lvlUp->shown;
+    Show(W("NewPawns"), !newPawnsWaiting_);
 }
 
 void OnMapManager::GetRarItem(int itemRarity) {
@@ -420,6 +427,13 @@ void OnMapManager::LvlUp() {
         Show(W("MasterBlade"), taken);
     }
     s.SetBool("LvlUpBool", false);
+    if (Widget* window = W("LvlUpWindow")) {
+        // The window's file height has no room for the sword note; it grows by the note when shown.
+        constexpr float kNoteGap = 12;
+        if (lvlUpHeight_ <= 0) lvlUpHeight_ = window->size.y;
+        const Widget* note = W("MasterBlade");
+        window->size.y = lvlUpHeight_ + (note && note->shown ? note->size.y + kNoteGap : 0);
+    }
     Show(W("LvlUpWindow"), true);
     if (Widget* t = W("CurLvl")) t->text = std::to_string(lvl);
     const int gold = 2 * core::GlobalMethods::RewardGold(lvl);

@@ -153,6 +153,7 @@ void OnMapManager::Awake() {
     RegisterOperation("CloseLvlUp", [this] {
         Show(W("LvlUpWindow"), false);
         Show(W("MasterBlade"), false);
+        if (newPawnsWaiting_) ShowNewPawns();
     });
     RegisterOperation("ShowPlayerLog", [this] {
         PlayerLogCalculate();

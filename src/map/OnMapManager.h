@@ -195,6 +195,9 @@ public:
 
 private:
     std::optional<std::string> cameraPoint_;  ///< the main camera's own point while it looks elsewhere
+    float lvlUpHeight_ = 0;          ///< the level-up window's height without the sword note
+    bool newPawnsWaiting_ = false;   ///< the new-recruits note comes once the level-up window closes
+    void ShowNewPawns();
     void FindSceneObjects();
     void Frame();
     void CompleteReturn();
