@@ -354,11 +354,25 @@ struct MemoryFiles::State {
         nodes["/"] = std::make_shared<Node>(Node{true, {}, 1});
     }
 
+    /// The path from "/" with no empty, "." or ".." parts and no trailing "/" (a ".." above
+    /// "/" stays at "/"), worked out on the text alone: every call makes one, and a path
+    /// object's parts cost more than the rest of most calls.
     static std::string Normal(const char* path) {
-        fs::path p = fs::path("/") / fs::path(path ? path : "");
-        std::string out = p.lexically_normal().string();
-        while (out.size() > 1 && out.back() == '/') out.pop_back();
-        return out;
+        std::string out;
+        std::string_view rest(path ? path : "");
+        while (!rest.empty()) {
+            const std::size_t slash = rest.find('/');
+            const std::string_view part = rest.substr(0, slash);
+            rest.remove_prefix(slash == std::string_view::npos ? rest.size() : slash + 1);
+            if (part.empty() || part == ".") continue;
+            if (part == "..") {
+                out.resize(out.rfind('/') == std::string::npos ? 0 : out.rfind('/'));
+                continue;
+            }
+            out += '/';
+            out += part;
+        }
+        return out.empty() ? std::string("/") : out;
     }
     static std::string Parent(const std::string& normal) {
         const std::size_t slash = normal.rfind('/');
@@ -649,8 +663,10 @@ struct CloudSave::Worker {
     uint64_t submitted = 0;
     uint64_t completed = 0;
     bool stop = false;
+    bool here = false;  ///< run each job in Submit, on the caller's thread
     std::thread thread;
-    /// The text of the last copy loaded: its buffer serves the next load (worker thread only).
+    /// The text of the last copy loaded: its buffer serves the next load (the thread that runs
+    /// the jobs only).
     std::string loadedText;
     static constexpr std::size_t kKeptTextBytes = 1u << 18;
 
@@ -665,6 +681,14 @@ struct CloudSave::Worker {
 
     void Submit(Job job, FileCalls& files) {
         job.files = &files;
+        if (here) {
+            Result result = Execute(std::move(job));
+            std::lock_guard lock(mutex);
+            results.push_back(std::move(result));
+            ++submitted;
+            ++completed;
+            return;
+        }
         {
             std::lock_guard lock(mutex);
             // Only the newest document matters: a waiting upload is replaced, not repeated.
@@ -880,6 +904,12 @@ void CloudSave::Pump() {
                 break;
         }
     }
+}
+
+void CloudSave::SetRunOnCallerThread(bool here) {
+    // The thread's last job must be done before this thread may use the loaded text's buffer.
+    WaitIdle();
+    worker_->here = here;
 }
 
 void CloudSave::WaitIdle() {

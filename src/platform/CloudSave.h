@@ -216,6 +216,12 @@ public:
     /// hold up a frame).
     void SetWaitInPump(bool wait) { waitInPump_ = wait; }
 
+    /// On: every transfer runs on the thread that asks for it, before the call returns, with no
+    /// background thread (the fuzzer and tests, which would only wait for the thread). Events
+    /// still come in the next Pump(), never inside the call. Waits for the transfers already
+    /// asked for.
+    void SetRunOnCallerThread(bool here);
+
     /// Starts the service; onInitialised follows in a later frame. With autoSignIn it signs in
     /// at once; with autoLoad a load follows the sign-in and onLoaded fires (false when the
     /// sign-in failed).

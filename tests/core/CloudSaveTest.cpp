@@ -7,7 +7,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
+#include <thread>
 
 #include "TempFiles.h"
 #include "core/SaveStore.h"
@@ -208,6 +210,44 @@ TEST(CloudSave, AnUploadedDocumentIsWhatTheNextLoadReturns) {
     EXPECT_EQ(r.lastLoaded, (Json{{"a", 2}}));
     EXPECT_EQ(Json::parse(ReadFile(cloud.CopyPath())), (Json{{"a", 2}}));
     EXPECT_FALSE(fs::exists(cloud.CopyPath() + ".tmp"));
+}
+
+TEST(CloudSave, OnTheCallersThreadATransferIsDoneBeforeTheCallReturnsAndReportedInTheNextPump) {
+    // Every file call notes the thread it was made on.
+    struct Files : platform::MemoryFiles {
+        std::set<std::thread::id> threads;
+        int Open(const char* path, int flags, unsigned mode) override {
+            threads.insert(std::this_thread::get_id());
+            return MemoryFiles::Open(path, flags, mode);
+        }
+    } files;
+    CloudSave cloud;
+    cloud.SetFileCalls(&files);
+    cloud.SetFolder("/cloud");
+    cloud.SetRunOnCallerThread(true);
+    Recorder r(cloud);
+    ASSERT_TRUE(cloud.SignIn(false));
+    const std::string copy = "/cloud/" + std::string(CloudSave::kCopyFileName);
+    for (int a : {1, 2}) {
+        ASSERT_TRUE(cloud.Upload(Json{{"a", a}}));
+        ASSERT_TRUE(files.Get(copy).has_value());  // written already, none replaced while waiting
+        EXPECT_EQ(Json::parse(*files.Get(copy)), (Json{{"a", a}}));
+    }
+    cloud.RequestLoad();
+    EXPECT_TRUE(r.events.empty());  // never inside the call
+    cloud.Pump();
+    EXPECT_EQ(r.events, (std::vector<std::string>{"uploaded", "uploaded", "loaded"}));
+    EXPECT_EQ(r.lastLoaded, (Json{{"a", 2}}));
+    EXPECT_EQ(files.threads, (std::set<std::thread::id>{std::this_thread::get_id()}));
+
+    // Back to the service's thread: the transfers go on as before.
+    cloud.SetRunOnCallerThread(false);
+    ASSERT_TRUE(cloud.Upload(Json{{"a", 3}}));
+    cloud.RequestLoad();
+    cloud.Pump();
+    EXPECT_EQ(r.events.back(), "loaded");
+    EXPECT_EQ(r.lastLoaded, (Json{{"a", 3}}));
+    EXPECT_EQ(files.threads.size(), 2u);
 }
 
 TEST(CloudSave, ACopyThatCannotBeHadIsAFailedLoad) {

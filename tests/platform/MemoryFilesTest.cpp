@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -112,4 +113,25 @@ TEST(MemoryFiles, ASafeWriteLeavesTheSameFilesAsOnDisk) {
     EXPECT_EQ(memory.Get(path), "third");
     EXPECT_EQ(memory.Get(path + ".bak"), testfiles::ReadFile(disk.path / "save.json.bak"));
     EXPECT_EQ(memory.OpenCount(), 0u);
+}
+
+TEST(MemoryFiles, ANameIsTheSameFileHoweverItIsSpelled) {
+    platform::MemoryFiles memory;
+    memory.Put("/saves/slot/save.json", "kept");
+    for (const char* name : {"/saves/slot/save.json", "saves/slot/save.json", "//saves///slot/save.json",
+                             "/saves/./slot/./save.json", "/saves/other/../slot/save.json",
+                             "/../../saves/slot/save.json"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(memory.Get(name), "kept");
+        platform::FileInfo info;
+        EXPECT_EQ(memory.Stat(name, info), 0);
+        EXPECT_TRUE(info.regular);
+    }
+    // Names that differ by a part are other files; ".." above the top stays at the top.
+    for (const char* name : {"/saves/save.json", "/saves/slot/save.json.bak", "/saves/slot/../save.json", "/save.json"})
+        EXPECT_EQ(memory.Get(name), std::nullopt) << name;
+    EXPECT_EQ(memory.List("/.."), std::vector<std::string>{"saves"});
+    EXPECT_EQ(memory.List("saves/slot/."), std::vector<std::string>{"save.json"});
+    EXPECT_EQ(memory.Mkdir("/saves/slot/..", 0755), -1);
+    EXPECT_EQ(errno, EEXIST);
 }
