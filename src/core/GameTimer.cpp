@@ -4,6 +4,7 @@
 
 #include "core/SaveStore.h"
 #include "platform/Engine.h"
+#include "platform/Handle.h"
 
 namespace core {
 
@@ -33,7 +34,14 @@ int GameTimer::NowSeconds() {
 GameTimer* GameTimer::Current() {
     if (!platform::Engine::Exists()) return nullptr;
     platform::Scene* s = platform::Engine::Get().scene();
-    return s ? s->FindComponent<GameTimer>() : nullptr;
+    if (!s) return nullptr;
+    // Asked for every frame (the hero's breath, the map's clock): kept by handle, as a search
+    // walks the whole scene.
+    static platform::Handle<GameTimer> kept;
+    if (GameTimer* t = kept.get(); t && &t->scene() == s) return t;
+    GameTimer* found = s->FindComponent<GameTimer>();
+    kept = found;
+    return found;
 }
 
 RPG_REGISTER_COMPONENT(GameTimer)

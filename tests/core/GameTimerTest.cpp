@@ -83,4 +83,21 @@ TEST_F(GameTimerTest, KeepsCountingFractionsAfterHundredsOfHoursOfPlay) {
     EXPECT_NEAR(clock.CurTime, 300 * 3600 + 10.0, 0.03);
 }
 
+TEST_F(GameTimerTest, TheCurrentClockIsTheOpenScenesOwnAndNoneOnceItIsGone) {
+    EXPECT_EQ(GameTimer::Current(), nullptr);  // no scene open
+    GameTimer& first = OpenClockScene();
+    EXPECT_EQ(GameTimer::Current(), &first);
+    EXPECT_EQ(GameTimer::Current(), &first);  // asked again: still that one
+    // A new scene, whose clock may even take the old one's place in memory.
+    GameTimer& second = OpenClockScene();
+    EXPECT_EQ(GameTimer::Current(), &second);
+    EXPECT_EQ(&GameTimer::Current()->scene(), engine.scene());
+    second.object().Destroy();
+    engine.scene()->FlushDestroyed();
+    EXPECT_EQ(GameTimer::Current(), nullptr);
+    // A clock made later in the same scene is found.
+    GameTimer& later = engine.scene()->CreateObject("Later").AddComponent<GameTimer>();
+    EXPECT_EQ(GameTimer::Current(), &later);
+}
+
 }  // namespace
