@@ -2,14 +2,19 @@
 // Shared checks of the fuzz targets: what must hold for any input, beyond "no crash".
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "core/Catalogues.h"
 #include "core/SaveStore.h"
 #include "platform/CloudSave.h"
+#include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/Random.h"
+#include "platform/Scene.h"
 
 namespace fuzz {
 
@@ -22,18 +27,21 @@ inline void Require(bool ok, const char* what) {
     }
 }
 
-/// The store holds exactly its key table, each value of its key's type.
+/// The store holds exactly its key table, each value of its key's type: every name finds its
+/// own entry of the table, and reads as its type. (Asked key by key: the store as one JSON
+/// document costs more than the rest of most inputs.)
 inline void CheckStoreShape(const core::SaveStore& store) {
-    auto j = store.ToJson();
     const auto& keys = core::SaveStore::Keys();
-    Require(j.size() == keys.size(), "store has exactly its keys");
-    size_t i = 0;
-    for (auto it = j.begin(); it != j.end(); ++it, ++i) {
-        Require(it.key() == keys[i].name, "keys in declaration order");
-        switch (keys[i].type) {
-            case core::KeyType::Int: Require(it->is_number_integer(), "int key holds an int"); break;
-            case core::KeyType::Bool: Require(it->is_boolean(), "bool key holds a bool"); break;
-            case core::KeyType::String: Require(it->is_string(), "text key holds a text"); break;
+    for (const auto& key : keys) {
+        Require(core::SaveStore::FindKey(key.name) == &key, "each key is in the table once");
+        try {
+            switch (key.type) {
+                case core::KeyType::Int: (void)store.GetInt(key.name); break;
+                case core::KeyType::Bool: (void)store.GetBool(key.name); break;
+                case core::KeyType::String: (void)store.GetString(key.name); break;
+            }
+        } catch (const std::exception&) {
+            Require(false, "each key holds a value of its type");
         }
     }
 }
@@ -45,6 +53,17 @@ inline std::vector<std::string> Values(const core::SaveStore& store) {
     return out;
 }
 
+/// Whether two stores hold the same value under every key (Values without making the texts).
+inline bool SameValues(const core::SaveStore& a, const core::SaveStore& b) {
+    for (const auto& k : core::SaveStore::Keys()) {
+        const bool same = k.type == core::KeyType::Int    ? a.GetInt(k.name) == b.GetInt(k.name)
+                          : k.type == core::KeyType::Bool ? a.GetBool(k.name) == b.GetBool(k.name)
+                                                          : a.GetString(k.name) == b.GetString(k.name);
+        if (!same) return false;
+    }
+    return true;
+}
+
 /// Points the game's store and cloud service at a file system in memory, so that a save or an
 /// upload made while an input runs never reaches the disk.
 inline platform::MemoryFiles& KeepFilesInMemory() {
@@ -54,5 +73,38 @@ inline platform::MemoryFiles& KeepFilesInMemory() {
     platform::CloudSave::Instance().SetFileCalls(&files);
     return files;
 }
+
+/// The game as the targets of the store's lists meet it: an engine with its log muted and its
+/// files in memory, the catalogues, a fresh store that `prepare` fills in, and one scene, opened
+/// once for the whole run and run for `frames` frames. Made by Open and never destroyed: the
+/// engine must not outlive, at exit, the scene registry it unregisters from.
+struct World {
+    platform::Engine engine;
+    platform::Scene* scene = nullptr;
+
+    static World& Open(const char* sceneName, void (*prepare)(core::SaveStore&), int frames) {
+        return *new World(sceneName, prepare, frames);
+    }
+    /// The scene's component of type T, which the target cannot do without.
+    template <class T>
+    T& Need(const char* what) const {
+        T* found = scene->FindComponent<T>();
+        Require(found != nullptr, what);
+        return *found;
+    }
+
+private:
+    World(const char* sceneName, void (*prepare)(core::SaveStore&), int frames) {
+        platform::Log::SetMuted(true);
+        KeepFilesInMemory();
+        core::Catalogues::Load(engine.dataDir);
+        auto& store = core::SaveStore::Instance();
+        store.ResetToDefaults();
+        prepare(store);
+        platform::Random::Seed(1);
+        scene = &engine.OpenScene(sceneName, engine.ReadSceneFile(sceneName));
+        for (int i = 0; i < frames; ++i) engine.Frame(1.f / 60.f);
+    }
+};
 
 }  // namespace fuzz

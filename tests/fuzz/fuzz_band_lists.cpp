@@ -27,24 +27,7 @@ namespace {
 
 constexpr const char* kLists[] = {"EnemySpawnTime", "EnemyIsDead", "EnemyLvls", "MaxEnemyIndex", "EnemyPawns"};
 
-struct World {
-    platform::Engine engine;
-    map::OnMapManager* manager = nullptr;
-    World() {
-        platform::Log::SetMuted(true);
-        fuzz::KeepFilesInMemory();
-        core::Catalogues::Load(engine.dataDir);
-        auto& store = core::SaveStore::Instance();
-        store.ResetToDefaults();
-        store.SetInt("Training", 10);
-        platform::Random::Seed(1);
-        platform::Scene& scene = engine.OpenScene("Map", engine.ReadSceneFile("Map"));
-        engine.Frame(1.f / 60.f);
-        engine.Frame(1.f / 60.f);
-        manager = scene.FindComponent<map::OnMapManager>();
-        fuzz::Require(manager && !manager->Enemys.empty(), "the map has its bands");
-    }
-};
+void Prepare(core::SaveStore& store) { store.SetInt("Training", 10); }
 
 struct Band {
     bool dead;
@@ -75,8 +58,9 @@ std::vector<std::string> Lines(std::string_view text, size_t count) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // Never destroyed: the engine must not outlive, at exit, the scene registry it unregisters from.
-    static World& w = *new World;
+    static fuzz::World& world = fuzz::World::Open("Map", Prepare, 2);
+    static map::OnMapManager& m = world.Need<map::OnMapManager>("the map has its manager");
+    fuzz::Require(!m.Enemys.empty(), "the map has its bands");
     platform::Log::Clear();
     auto& store = core::SaveStore::Instance();
     platform::Random::Seed(1);
@@ -84,7 +68,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t k = 0; k < 5; ++k) store.SetString(kLists[k], lines[k]);
     store.SetString("playerPosStrFirstLoc", lines[5]);
 
-    map::OnMapManager& m = *w.manager;
     m.LoadEnemys();
     const auto bands = Bands(m);
     const auto& classes = core::Catalogues::Get();

@@ -26,6 +26,8 @@ struct Cloud {
         platform::Log::SetMuted(true);
         service.SetFileCalls(&files);
         service.SetFolder(kFolder);
+        // Every load runs at once on this thread: no input waits for the cloud's thread.
+        service.SetRunOnCallerThread(true);
     }
 };
 
@@ -71,5 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Require(events == 2, "a second load, a second event");
     fuzz::Require(fuzz::Values(store) == after && Times(store) == timesAfter, "merging again changes nothing");
     fuzz::Require(cloud.files.OpenCount() == 0, "every file opened is closed");
+    // The input's files go with it: what one input made is never left for the next to free.
+    cloud.files.Clear();
+    platform::Log::Clear();
     return 0;
 }

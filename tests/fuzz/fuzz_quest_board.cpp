@@ -15,6 +15,7 @@
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
+#include "platform/ui/Widget.h"
 
 namespace {
 
@@ -65,6 +66,7 @@ void BoardReaders(World& world, const std::string& text) {
     const auto ids = BoardSlots(lines[0]), targets = BoardSlots(lines[1]), progress = BoardSlots(lines[2]);
 
     map::QuestsBoard* board = world.board;
+    board->CompleteQuestAlert = 0;  // each input meets the board as the map opens it
     board->LoadQuests();
     int finished = 0;
     for (size_t k = 1; k < 6; ++k) {
@@ -82,7 +84,13 @@ void BoardReaders(World& world, const std::string& text) {
     board->SaveQuests();
     for (const char* key : keys)
         fuzz::Require(IsWholeBoardList(store.GetString(key)), "a board list is written back whole");
-    world.engine.Frame(1.f / 60.f);
+    // The alert shows and fades within the input, so no timer of one input is left to the
+    // next (nor grows the scene's list of delayed calls from input to input).
+    world.engine.Frame(0.5f);
+    if (finished > 0)
+        fuzz::Require(board->TextQuestsComplete && board->TextQuestsComplete->text == map::QuestsBoard::AlertText(finished),
+                      "the alert counts the finished quests");
+    world.engine.Frame(map::QuestsBoard::kAlertSeconds);
 }
 
 }  // namespace

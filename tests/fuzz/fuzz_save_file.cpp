@@ -28,6 +28,15 @@ void RemoveStandIns() {
     fs::remove_all(StandInRoot(), ec);
 }
 
+/// A save folder and the names of its two copies in it.
+struct Folder {
+    std::string dir, main, backup;
+    explicit Folder(const fs::path& path)
+        : dir(path.string()),
+          main((path / core::SaveStore::kFileName).string()),
+          backup((path / core::SaveStore::kBackupName).string()) {}
+};
+
 struct Folders {
     platform::MemoryFiles files;
     platform::CloudSave cloud;  // never signed in: nothing is uploaded
@@ -35,43 +44,43 @@ struct Folders {
     // thread, so that no input waits for a writer thread.
     core::SaveStore store{cloud};
     core::SaveStore again{cloud};
-    std::array<fs::path, 3> byMode;
-    fs::path readBack;
-    Folders() {
+    std::array<Folder, 3> byMode;
+    Folder readBack;
+    Folders()
+        : byMode{Folder(MakeStandIns("save", true, false)), Folder(MakeStandIns("backup", false, true)),
+                 Folder(MakeStandIns("both", true, true))},
+          readBack(MakeStandIns("again", true, true)) {
         platform::Log::SetMuted(true);
         cloud.SetFileCalls(&files);
         store.SetFileCalls(&files);
         again.SetFileCalls(&files);
         store.SetWriteOnCallerThread(true);
         again.SetWriteOnCallerThread(true);
-        const fs::path root = StandInRoot();
-        const auto make = [&](const char* name, bool main, bool backup) {
-            const fs::path dir = root / name;
-            fs::create_directories(dir);
-            if (main) std::ofstream(dir / core::SaveStore::kFileName);
-            if (backup) std::ofstream(dir / core::SaveStore::kBackupName);
-            return dir;
-        };
-        byMode = {make("save", true, false), make("backup", false, true), make("both", true, true)};
-        readBack = make("again", true, true);
         std::atexit([] { RemoveStandIns(); });
+    }
+    static fs::path MakeStandIns(const char* name, bool main, bool backup) {
+        const fs::path dir = StandInRoot() / name;
+        fs::create_directories(dir);
+        if (main) std::ofstream(dir / core::SaveStore::kFileName);
+        if (backup) std::ofstream(dir / core::SaveStore::kBackupName);
+        return dir;
     }
 };
 
-int BrokenCount(const platform::MemoryFiles& files, const fs::path& dir) {
+int BrokenCount(const platform::MemoryFiles& files, const Folder& folder) {
     int n = 0;
-    for (const auto& name : files.List(dir.string()))
+    for (const auto& name : files.List(folder.dir))
         if (name.rfind(core::SaveStore::kBrokenStem, 0) == 0) ++n;
     return n;
 }
 
 /// Moves the copies of one folder into another (the read-back folder).
-void MoveCopies(platform::MemoryFiles& files, const fs::path& from, const fs::path& to) {
+void MoveCopies(platform::MemoryFiles& files, const Folder& from, const Folder& to) {
     std::string error;
-    fuzz::Require(platform::MakeFolders(to.string(), error, files), "the read-back folder can be made");
-    for (const char* name : {core::SaveStore::kFileName, core::SaveStore::kBackupName}) {
-        files.Unlink((to / name).c_str());
-        files.Rename((from / name).c_str(), (to / name).c_str());
+    fuzz::Require(platform::MakeFolders(to.dir, error, files), "the read-back folder can be made");
+    for (auto copy : {&Folder::main, &Folder::backup}) {
+        files.Unlink((to.*copy).c_str());
+        files.Rename((from.*copy).c_str(), (to.*copy).c_str());
     }
 }
 
@@ -84,19 +93,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     const int mode = data[0] % 3;
     const std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
-    const fs::path& dir = f.byMode[static_cast<size_t>(mode)];
+    const Folder& dir = f.byMode[static_cast<size_t>(mode)];
     f.files.Clear();
-    const std::string main = (dir / core::SaveStore::kFileName).string();
-    const std::string backup = (dir / core::SaveStore::kBackupName).string();
+    const std::string& main = dir.main;
     if (mode == 0) f.files.Put(main, rest);
-    if (mode == 1) f.files.Put(backup, rest);
+    if (mode == 1) f.files.Put(dir.backup, rest);
     if (mode == 2) {
         f.files.Put(main, rest.substr(0, rest.size() / 2));
-        f.files.Put(backup, rest.substr(rest.size() / 2));
+        f.files.Put(dir.backup, rest.substr(rest.size() / 2));
     }
 
     core::SaveStore& store = f.store;
-    const bool clean = store.Open(dir.string());
+    const bool clean = store.Open(dir.dir);
     fuzz::CheckStoreShape(store);
     fuzz::Require(clean == store.StartupProblem().empty(), "a problem is reported exactly when there is one");
     if (!clean) fuzz::Require(BrokenCount(f.files, dir) >= 1, "a copy that cannot be read is kept aside");
@@ -113,9 +121,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Require(BrokenCount(f.files, dir) == broken, "a save we wrote is never set aside");
     MoveCopies(f.files, dir, f.readBack);
     core::SaveStore& again = f.again;
-    fuzz::Require(again.Open(f.readBack.string()), "a save we wrote reads back cleanly");
-    fuzz::Require(fuzz::Values(again) == fuzz::Values(store), "a save reads back to the same values");
+    fuzz::Require(again.Open(f.readBack.dir), "a save we wrote reads back cleanly");
+    fuzz::Require(fuzz::SameValues(again, store), "a save reads back to the same values");
     fuzz::Require(BrokenCount(f.files, f.readBack) == 0, "a save we wrote is never set aside");
     fuzz::Require(f.files.OpenCount() == 0, "every file opened is closed");
+    // The input's files go with it: what one input made is never left for the next to free.
+    f.files.Clear();
+    platform::Log::Clear();
     return 0;
 }

@@ -25,32 +25,15 @@
 
 namespace {
 
-struct World {
-    platform::Engine engine;
-    platform::Scene* scene = nullptr;
-    map::OnMapManager* manager = nullptr;
-    World() {
-        platform::Log::SetMuted(true);
-        fuzz::KeepFilesInMemory();
-        core::Catalogues::Load(engine.dataDir);
-        auto& store = core::SaveStore::Instance();
-        store.ResetToDefaults();
-        Clock();
-        scene = &engine.OpenScene("Map", engine.ReadSceneFile("Map"));
-        engine.Frame(1.f / 60.f);
-        engine.Frame(1.f / 60.f);
-        manager = scene->FindComponent<map::OnMapManager>();
-        fuzz::Require(manager != nullptr, "the map has its manager");
-    }
-    static void Clock() {
-        auto& store = core::SaveStore::Instance();
-        store.SetInt("Training", 10);
-        store.SetInt("GlobalTime", 1000);
-        // No refresh on the frames of an input: the shops keep what they read.
-        store.SetInt("NextGoldShopSpawn", 1 << 30);
-        store.SetInt("NextCrystShopSpawn", 1 << 30);
-    }
-};
+/// The clock stands at a known second, and no shop or quest board refreshes on the frames of an
+/// input: the shops keep what they read.
+void Clock(core::SaveStore& store) {
+    store.SetInt("Training", 10);
+    store.SetInt("GlobalTime", 1000);
+    store.SetInt("NextGoldShopSpawn", 1 << 30);
+    store.SetInt("NextCrystShopSpawn", 1 << 30);
+    store.SetInt("NextQuestTime", 1 << 30);
+}
 
 void CheckShop(const town::MapShop& shop) {
     fuzz::Require(town::ReadShopText(town::WriteShopText(shop.ShopId)) == shop.ShopId, "a stock reads back the same");
@@ -66,8 +49,18 @@ void CheckShop(const town::MapShop& shop) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // Never destroyed: the engine must not outlive, at exit, the scene registry it unregisters from.
-    static World& world = *new World;
+    static fuzz::World& world = fuzz::World::Open("Map", Clock, 2);
+    static map::OnMapManager& manager = world.Need<map::OnMapManager>("the map has its manager");
+    // Found once: the scene keeps its shops and its clock for the whole run.
+    static town::GoldShop* const gold = world.scene->FindComponent<town::GoldShop>();
+    static town::CrystalShop* const cryst = world.scene->FindComponent<town::CrystalShop>();
+    static core::GameTimer* const clock = core::GameTimer::Current();
+    static const bool everyChest = [] {
+        fuzz::Require(!manager.Chests.empty() && manager.Chests.size() == world.scene->FindComponents<map::ChestOnMap>().size(),
+                      "the map keeps every chest");
+        return true;
+    }();
+    (void)everyChest;
     platform::Log::Clear();
     if (size < 1) return 0;
     const int target = data[0] % 3;
@@ -75,31 +68,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto& store = core::SaveStore::Instance();
     store.ResetToDefaults();
     platform::Random::Seed(1);
-    World::Clock();
+    Clock(store);
     store.SetString(target == 0 ? "SaleForGold" : target == 1 ? "SaleForCrystal" : "ChestSpawnTime", text);
 
-    platform::Scene& scene = *world.scene;
-    auto* gold = scene.FindComponent<town::GoldShop>();
-    auto* cryst = scene.FindComponent<town::CrystalShop>();
     if (target == 0 && gold && !text.empty()) gold->LoadShop();
     if (target == 1 && cryst && !text.empty()) cryst->LoadShop();
-    if (target == 2 && !text.empty()) world.manager->LoadChests();
+    if (target == 2 && !text.empty()) manager.LoadChests();
     // A frame that takes no time: the map's clock stands still from input to input, so a
     // chest's second can never fall between the clock its frame read and the clock checked.
     world.engine.Frame(0.f);
     if (gold) CheckShop(*gold);
     if (cryst) CheckShop(*cryst);
-    const double now = core::GameTimer::Current() ? core::GameTimer::Current()->CurTime : 0;
-    for (auto* chest : scene.FindComponents<map::ChestOnMap>())
+    const double now = clock ? clock->CurTime : 0;
+    for (const auto* chest : manager.Chests)
         fuzz::Require(chest->isOpen == (now < chest->NextSpawnTime), "a chest is open exactly until its second");
     if (target == 2) {
         // The chests' seconds written back read the same.
         std::vector<int> seconds;
-        for (const auto* chest : world.manager->Chests) seconds.push_back(chest->NextSpawnTime);
-        world.manager->SaveChests();
-        world.manager->LoadChests();
+        for (const auto* chest : manager.Chests) seconds.push_back(chest->NextSpawnTime);
+        manager.SaveChests();
+        manager.LoadChests();
         for (size_t i = 0; i < seconds.size(); ++i)
-            fuzz::Require(world.manager->Chests[i]->NextSpawnTime == seconds[i], "the chests' seconds read back the same");
+            fuzz::Require(manager.Chests[i]->NextSpawnTime == seconds[i], "the chests' seconds read back the same");
     }
     fuzz::CheckStoreShape(store);
     return 0;

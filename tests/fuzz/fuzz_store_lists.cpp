@@ -35,30 +35,14 @@ using fuzz::IsWholeBoardList;
 using fuzz::Pieces;
 using fuzz::PlainNumber;
 
-struct World {
-    platform::Engine engine;
-    battle::Match* match = nullptr;
-    World() {
-        platform::Log::SetMuted(true);
-        fuzz::KeepFilesInMemory();
-        core::Catalogues::Load(engine.dataDir);
-        auto& store = core::SaveStore::Instance();
-        store.ResetToDefaults();
-        Army();
-        platform::Scene& scene = engine.OpenScene("matchScene", engine.ReadSceneFile("matchScene"));
-        engine.Frame(1.f / 60.f);
-        match = scene.FindComponent<battle::Match>();
-        fuzz::Require(match != nullptr, "the battle scene has its controller");
-    }
-    static void Army() {
-        auto& store = core::SaveStore::Instance();
-        store.SetInt("Training", 10);
-        store.SetInt("Slot_1_Id", 1);
-        store.SetInt("Slot_1_quant", 2);
-        store.SetInt("Enemy_Slot_1_id", 2);
-        store.SetInt("Enemy_Slot_1_quant", 2);
-    }
-};
+/// The army the battle reads: one stack a side.
+void Army(core::SaveStore& store) {
+    store.SetInt("Training", 10);
+    store.SetInt("Slot_1_Id", 1);
+    store.SetInt("Slot_1_quant", 2);
+    store.SetInt("Enemy_Slot_1_id", 2);
+    store.SetInt("Enemy_Slot_1_quant", 2);
+}
 
 void QuestBoard(const std::string& text) {
     auto& store = core::SaveStore::Instance();
@@ -100,8 +84,8 @@ void QuestBoard(const std::string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // Never destroyed: the engine must not outlive, at exit, the scene registry it unregisters from.
-    static World& world = *new World;
+    static fuzz::World& world = fuzz::World::Open("matchScene", Army, 1);
+    static battle::Match& match = world.Need<battle::Match>("the battle scene has its controller");
     platform::Log::Clear();  // the log keeps every line: one input's lines at a time
     if (size < 1) return 0;
     const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
@@ -116,14 +100,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Every text key gets the input, so readers that land later are covered as well.
     for (const auto& key : core::SaveStore::Keys())
         if (key.type == core::KeyType::String) store.SetString(key.name, text);
-    World::Army();
-    world.match->Load();  // what the battle reads of the store as it starts
+    Army(store);
+    match.Load();  // what the battle reads of the store as it starts
 
     // The hero has a fixed number of equipment slots: worn items past them are not worn, and a
     // slot the list does not reach is empty.
     const auto pieces = Pieces(text);
     const size_t listed = pieces.size() - 1;
-    const auto& slots = world.match->PlayersSlotId;
+    const auto& slots = match.PlayersSlotId;
     fuzz::Require(slots.size() <= size_t(core::kEquipmentSlots), "no more ids than equipment slots");
     for (size_t k = 0; k < size_t(core::kEquipmentSlots); ++k) {
         const int id = k < slots.size() ? slots[k] : 0;
