@@ -1,6 +1,6 @@
 // What a save and a cloud load of the whole store cost: Save without and with the flush to disk,
-// once as the main thread pays it (the text, handed to the writer thread, which writes behind it)
-// and once until the save is on disk; and Load with the merge of a full cloud copy (every key
+// once as the main thread pays it (the values changed since the last save, handed to the writer
+// thread, which makes the text and writes it behind it) and once until the save is on disk; and Load with the merge of a full cloud copy (every key
 // newer in the cloud). Save is also split into its two halves, the text of the save and the
 // crash-safe write of that text, and the text is measured against building it through a JSON
 // document tree (the way it was first done).
@@ -11,6 +11,7 @@
 // writer thread makes them).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <time.h>
 
 #include <array>
 #include <chrono>
@@ -45,6 +46,13 @@ struct TempFolder {
     }
 };
 
+/// The CPU time of the calling thread.
+double ThreadCpuSeconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 /// Every key written, the text lists about as long as a well-played game makes them.
 void FillLikeALateGame(core::SaveStore& store) {
     std::string list;
@@ -62,11 +70,12 @@ void FillLikeALateGame(core::SaveStore& store) {
 /// How the saves of SaveWholeStore come.
 enum class Pace {
     Flood,         ///< faster than the disk takes them (the writer merges them); the main thread timed
-    AsInPlay,      ///< each with the writer idle, as the saves of play come; the main thread timed
+    AsInPlay,      ///< each with the writer idle, as the saves of play come; the Save call timed
     UntilWritten,  ///< each timed until the writer has it on disk: the whole save
 };
 
-/// Saves a late game's store again and again.
+/// Saves a late game's store again and again, a number and a long list changed before each save
+/// (as a battle's report changes the coins and a quest's progress).
 void SaveWholeStore(benchmark::State& state, bool flush, Pace pace) {
     platform::Log::SetMuted(true);
     TempFolder dir;
@@ -76,16 +85,29 @@ void SaveWholeStore(benchmark::State& state, bool flush, Pace pace) {
     FillLikeALateGame(store);
     store.SetFlushToDisk(flush);
     int coins = 0;
+    std::string list = store.GetString("EnemyIsDead");
+    double saveCpu = 0;
     for (auto _ : state) {
         store.SetInt("Coins", ++coins);  // Save only writes when something changed
-        store.Save();
-        if (pace == Pace::UntilWritten) store.WaitForWrites();
-        if (pace == Pace::AsInPlay) {
-            state.PauseTiming();
-            store.WaitForWrites();
-            state.ResumeTiming();
+        list.back() = list.back() == ';' ? '0' : ';';
+        store.SetString("EnemyIsDead", list);
+        if (pace != Pace::AsInPlay) {
+            store.Save();
+            if (pace == Pace::UntilWritten) store.WaitForWrites();
+            continue;
         }
+        // The Save call alone, as the frame that asks for it pays it: the wall-clock time, and
+        // apart from it the main thread's CPU time (each clock read outside the other's span).
+        const double cpuStart = ThreadCpuSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        store.Save();
+        const auto end = std::chrono::steady_clock::now();
+        saveCpu += ThreadCpuSeconds() - cpuStart;
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        store.WaitForWrites();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));  // saves come far apart in play
     }
+    if (pace == Pace::AsInPlay) state.counters["save_cpu_us"] = saveCpu * 1e6 / static_cast<double>(state.iterations());
     store.WaitForWrites();
     const auto counts = store.Counts();
     state.counters["written_share"] = counts.saves ? double(counts.writes) / double(counts.saves) : 0;
@@ -355,7 +377,9 @@ void BM_SavesOfOneBattleDiskKeepingUp(benchmark::State& state) { SavesOfOneBattl
 
 BENCHMARK(BM_SaveWithoutFlush)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveWithFlush)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SaveWithFlushAsInPlay)->Unit(benchmark::kMicrosecond);
+// Timed by hand (the Save call alone), its iterations fixed: each waits for a flush to disk,
+// untimed, so a minimum time of timed work would take minutes.
+BENCHMARK(BM_SaveWithFlushAsInPlay)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(2000);
 BENCHMARK(BM_SaveWrittenWithoutFlush)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveWrittenWithFlush)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveSerialiseOnly)->Unit(benchmark::kMicrosecond);

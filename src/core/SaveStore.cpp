@@ -19,6 +19,9 @@
 #include <unordered_map>
 #include <utility>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include "platform/CloudDocument.h"
 #include "platform/Log.h"
 #include "platform/Services.h"
@@ -596,6 +599,39 @@ void AppendQuoted(std::string& out, std::string_view text) {
     out += Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+/// The entry of key `i` in the save text, from the separator before it to its closing brace,
+/// into `entry` (whose buffer is reused). `V` is the store's value.
+template <class V>
+void LayOutEntry(std::string& entry, std::size_t i, const V& v) {
+    entry.clear();
+    entry += i == 0 ? "\n\t\t" : ",\n\t\t";
+    AppendQuoted(entry, kKeyTable[i].name);
+    entry += ": {\n\t\t\t\"v\": ";
+    switch (kKeyTable[i].type) {
+        case KeyType::Int: AppendNumber(entry, v.number); break;
+        case KeyType::Bool: entry += v.flag ? "true" : "false"; break;
+        case KeyType::String: AppendQuoted(entry, v.text); break;
+    }
+    entry += ",\n\t\t\t\"t\": ";
+    AppendNumber(entry, v.writtenAt);
+    entry += "\n\t\t}";
+}
+
+/// The text of a save file from the entries of its keys, into `out`, whose buffer is reused.
+void AppendSaveText(std::string& out, const std::vector<std::string>& entries) {
+    std::size_t size = 0;
+    for (const std::string& entry : entries) size += entry.size();
+    out.clear();
+    out.reserve(size + 64 + std::size(RPG_VERSION));
+    out += "{\n\t\"format\": ";
+    AppendNumber(out, SaveStore::kFormat);
+    out += ",\n\t\"game\": ";
+    AppendQuoted(out, RPG_VERSION);
+    out += ",\n\t\"keys\": {";
+    for (const std::string& entry : entries) out += entry;
+    out += "\n\t}\n}";
+}
+
 std::string Join(const std::vector<std::string>& names) {
     std::string out;
     for (const auto& n : names) out += (out.empty() ? "" : ", ") + n;
@@ -668,8 +704,17 @@ SaveCopy::Outcome SaveCopy::ReadDocument(const Json& document, std::string& why)
 // ever goes forward to the latest save asked for.
 
 struct SaveStore::Writer {
+    /// Values of the store, key by key, and which of them are given.
+    struct Values {
+        std::vector<Value> value = std::vector<Value>(kKeyCount);
+        std::vector<bool> given = std::vector<bool>(kKeyCount);
+    };
+    /// A save handed over: the values changed since the save before it (a save merged into a
+    /// newer one leaves its values to it), or, for a save written again, the text as it was.
     struct Job {
-        std::string text;
+        Values values;  ///< none given while no save waits
+        std::string text;  ///< the file's text, put together here from the writer's entries
+        bool again = false;
         uint64_t number = 0;
         std::string mainPath, backupPath, dir;
         platform::FileCalls* files = nullptr;
@@ -690,16 +735,35 @@ struct SaveStore::Writer {
         if (journal) std::fclose(journal);
     }
 
-    /// Hands a save over, taking its text: `text` is left with a spare buffer (the writer's
-    /// buffers go round, so a save copies and allocates nothing once they are grown). Starts
-    /// the thread with the first save.
-    void Queue(std::string& text, uint64_t number, const std::string& mainPath,
-               const std::string& backupPath, const std::string& dir, platform::FileCalls* files,
-               bool flush) {
+    /// Hands a save over: of the store's `values`, those it has marked `unsent` (the marks
+    /// are cleared). The writer keeps the entries of every save it was given, lays out the
+    /// values that changed and puts the file's text together itself, so that the main thread
+    /// only copies the values that changed, and out of the lock (the buffers go round: once
+    /// they are grown nothing is allocated). Starts the thread with the first save.
+    void Queue(const std::vector<Value>& values, std::vector<bool>& unsent, uint64_t number,
+               const std::string& mainPath, const std::string& backupPath, const std::string& dir,
+               platform::FileCalls* files, bool flush) {
+        for (std::size_t i = 0; i < kKeyCount; ++i) {
+            if (!unsent[i]) continue;
+            Value& out = outgoing.value[i];
+            out.number = values[i].number;
+            out.flag = values[i].flag;
+            out.text.assign(values[i].text);
+            out.writtenAt = values[i].writtenAt;
+            outgoing.given[i] = true;
+            unsent[i] = false;
+        }
+        bool wakeIt = false;
         {
             std::unique_lock lock(mutex);
             if (waiting) ++merged;
-            std::swap(next.text, text);
+            for (std::size_t i = 0; i < kKeyCount; ++i) {
+                if (!outgoing.given[i]) continue;
+                std::swap(next.values.value[i], outgoing.value[i]);  // a newer value replaces one waiting
+                next.values.given[i] = true;
+                outgoing.given[i] = false;
+            }
+            next.again = false;
             next.number = number;
             next.mainPath.assign(mainPath);
             next.backupPath.assign(backupPath);
@@ -709,28 +773,46 @@ struct SaveStore::Writer {
             waiting = true;
             ++saves;
             if (here) return WriteWaiting(lock);
+            wakeIt = asleep;
         }
-        if (!thread.joinable()) thread = std::thread([this] { Run(); });
-        wake.notify_one();
+        Wake(wakeIt);
     }
 
     /// Writes the last save written again, under a new number, unless a write is waiting or
     /// under way (what comes of it is the answer). Returns whether it was handed over.
     bool Retry(uint64_t number) {
+        bool wakeIt = false;
         {
             std::unique_lock lock(mutex);
             if (waiting || writing || current.number == 0) return false;
-            next = current;
+            // Nothing waits, so no values are given in `next`.
+            next.text = current.text;
+            next.again = true;
             next.number = number;
+            next.mainPath = current.mainPath;
+            next.backupPath = current.backupPath;
+            next.dir = current.dir;
+            next.files = current.files;
+            next.flush = current.flush;
             waiting = true;
             ++saves;
             if (here) {
                 WriteWaiting(lock);
                 return true;
             }
+            wakeIt = asleep;
         }
-        wake.notify_one();
+        Wake(wakeIt);
         return true;
+    }
+
+    /// After a save was handed over: starts the thread with the first, else wakes it if it
+    /// was asleep. A writer that is busy takes the save when its write is done, so only one
+    /// that sleeps is woken (the call into the system that wakes it is most of what a save
+    /// costs the main thread).
+    void Wake(bool wasAsleep) {
+        if (!thread.joinable()) thread = std::thread([this] { Run(); });
+        else if (wasAsleep) wake.notify_one();
     }
 
     /// Waits until nothing is waiting or being written.
@@ -756,12 +838,26 @@ struct SaveStore::Writer {
     }
 
     void Run() {
+        LowerPriority();
         std::unique_lock lock(mutex);
         for (;;) {
+            // `asleep` is only ever seen set (under the mutex) while the thread waits here.
+            asleep = true;
             wake.wait(lock, [this] { return waiting || stop; });
+            asleep = false;
             if (!waiting) return;  // stopping, and every save is written
             WriteWaiting(lock);
         }
+    }
+
+    /// The writer runs below the game's own threads: woken by a save, it would otherwise often
+    /// take the CPU from the frame that asked for it, which then waits out the writer's file
+    /// calls. Its work is mostly waiting for the disk; it still gets its turn on a busy machine.
+    static void LowerPriority() {
+#ifdef __linux__
+        constexpr int kNice = 10;
+        (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kNice);  // this thread's alone
+#endif
     }
 
     /// Writes the save waiting; `lock` holds the mutex before and after, not during the write.
@@ -771,6 +867,15 @@ struct SaveStore::Writer {
         waiting = false;
         writing = true;
         lock.unlock();
+        if (!current.again) {
+            Values& given = current.values;
+            for (std::size_t i = 0; i < kKeyCount; ++i) {
+                if (!given.given[i]) continue;
+                LayOutEntry(kept[i], i, given.value[i]);
+                given.given[i] = false;
+            }
+            AppendSaveText(current.text, kept);
+        }
         Done d{current.number, Write(current)};
         lock.lock();
         writing = false;
@@ -781,7 +886,7 @@ struct SaveStore::Writer {
     }
 
     platform::SafeWriteResult Write(const Job& job) {
-        Note("begin", job.number, Hash(job.text));
+        if (journal) Note("begin", job.number, Hash(job.text));
         platform::SafeWriteOptions options;
         options.flush = job.flush;
         options.backupPath = job.backupPath;
@@ -816,7 +921,12 @@ struct SaveStore::Writer {
     std::condition_variable wake;  ///< a save is waiting, or the store is going
     std::condition_variable idle;  ///< a write is done
     Job next, current;
+    /// The entries of the newest save taken (the writing thread's; the file's text is made from
+    /// them).
+    std::vector<std::string> kept = std::vector<std::string>(kKeyCount);
+    Values outgoing;  ///< the main thread's: the values of a save on their way to `next`
     bool waiting = false, writing = false, stop = false;
+    bool asleep = false;  ///< the thread waits for a save (it must be woken for the next)
     bool here = false;  ///< saves are written on the thread that asks for them (main thread only)
     std::vector<Done> done;
     std::vector<Done> taken;  ///< the main thread's: what TakeDone gave it last
@@ -885,6 +995,7 @@ void SaveStore::Stamp(std::size_t index) {
     // runs ahead of ours.
     Value& v = values_[index];
     v.writtenAt = std::max(NowMs(), v.writtenAt + 1);
+    Changed(index);
     changedSinceSave_ = true;
     changedSinceUpload_ = true;
 }
@@ -989,31 +1100,21 @@ Json SaveStore::ToDocument() const {
 }
 
 void SaveStore::SerialiseDocument(std::string& out) const {
-    out.clear();
-    out += "{\n\t\"format\": ";
-    AppendNumber(out, kFormat);
-    out += ",\n\t\"game\": ";
-    AppendQuoted(out, RPG_VERSION);
-    out += ",\n\t\"keys\": {";
+    // A save usually follows a change of a few keys: only their entries are laid out again, and
+    // the text is put together from the entries kept.
     for (std::size_t i = 0; i < kKeyCount; ++i) {
-        const Value& v = values_[i];
-        out += i == 0 ? "\n\t\t" : ",\n\t\t";
-        AppendQuoted(out, kKeyTable[i].name);
-        out += ": {\n\t\t\t\"v\": ";
-        switch (kKeyTable[i].type) {
-            case KeyType::Int: AppendNumber(out, v.number); break;
-            case KeyType::Bool: out += v.flag ? "true" : "false"; break;
-            case KeyType::String: AppendQuoted(out, v.text); break;
-        }
-        out += ",\n\t\t\t\"t\": ";
-        AppendNumber(out, v.writtenAt);
-        out += "\n\t\t}";
+        if (!entryStale_[i]) continue;
+        LayOutEntry(entryText_[i], i, values_[i]);
+        entryStale_[i] = false;
     }
-    out += "\n\t}\n}";
+    AppendSaveText(out, entryText_);
 }
 
 void SaveStore::ResetToDefaults() {
     values_.assign(kKeyCount, Value{});
+    entryText_.resize(kKeyCount);
+    entryStale_.assign(kKeyCount, true);
+    unsent_.assign(kKeyCount, true);
     for (std::size_t i = 0; i < kKeyCount; ++i) {
         const KeyInfo& k = kKeyTable[i];
         Value& v = values_[i];
@@ -1045,7 +1146,9 @@ bool SaveStore::ReadCopy(const std::string& path, std::string& why) {
     ResetToDefaults();
     for (std::size_t i = 0; i < kKeyCount; ++i) {
         SaveCopy::Entry& e = copy.entries[i];
-        if (e.fits) values_[i] = Value{e.number, e.flag, std::move(e.text), e.writtenAt};
+        if (!e.fits) continue;
+        values_[i] = Value{e.number, e.flag, std::move(e.text), e.writtenAt};
+        Changed(i);
     }
     if (!copy.unfit.empty()) {
         std::vector<std::string> badKeys;  // each keeps its default
@@ -1183,7 +1286,7 @@ void SaveStore::QueueLocalCopy() {
     }
     if (!writer_) writer_ = std::make_unique<Writer>();
     writer_->here = writeHere_;
-    writer_->Queue(saveText_, ++savesAsked_, mainPath_, backupPath_, saveDir_, files_, flush_);
+    writer_->Queue(values_, unsent_, ++savesAsked_, mainPath_, backupPath_, saveDir_, files_, flush_);
 }
 
 void SaveStore::RetryLocalCopy() {
@@ -1238,13 +1341,15 @@ void SaveStore::Save() {
     const bool writeLocal = !saveDir_.empty() && changedSinceSave_;
     const bool upload = changedSinceUpload_ && cloud_->IsSignedIn();
     if (!writeLocal && !upload) return;
-    // One text for both copies, built straight from the values: no document tree in between.
-    SerialiseDocument(saveText_);
+    // The cloud gets the whole text; the writer gets the values changed since the last save
+    // and puts the file's text together itself.
     // The upload runs in the background; a failed one marks the store changed again.
-    if (upload && cloud_->UploadText(saveText_)) changedSinceUpload_ = false;
+    if (upload) {
+        SerialiseDocument(saveText_);
+        if (cloud_->UploadText(saveText_)) changedSinceUpload_ = false;
+    }
     if (writeLocal) {
         // Everything changed so far is in this save; a failure marks the store changed again.
-        // The text goes to the writer (saveText_ is left with a spare buffer).
         changedSinceSave_ = false;
         QueueLocalCopy();
     }
@@ -1322,6 +1427,7 @@ void SaveStore::MergeCopy(const SaveCopy& copy) {
             v.flag = e->flag;
             v.text = e->text;  // into the buffer the value had
             v.writtenAt = e->writtenAt;
+            Changed(i);
             changed = true;
         }
         // Keys written here later than the cloud's (or missing there) still have to go up.

@@ -177,7 +177,8 @@ public:
     nlohmann::ordered_json ToDocument() const;
     /// The save document as the text of the save file, written straight into `out` (whose
     /// buffer is reused): the same text as ToDocument().dump(1, '\t'). Bytes of a text value
-    /// that are not UTF-8 are written as U+FFFD, so that a save can always be written.
+    /// that are not UTF-8 are written as U+FFFD, so that a save can always be written. Each
+    /// key's entry is laid out once and kept; only the keys changed since are laid out again.
     void SerialiseDocument(std::string& out) const;
     /// Merges a save document key by key, the later write winning (ties keep this store's
     /// value); entries that do not fit their key are skipped. False, and nothing changed, when
@@ -196,10 +197,16 @@ private:
     };
     std::size_t IndexFor(std::string_view key, KeyType type) const;
     void Stamp(std::size_t index);
+    /// The key's value or write time has changed: its entry in the save text is laid out again,
+    /// and the next save hands the value to the writer.
+    void Changed(std::size_t index) {
+        entryStale_[index] = true;
+        unsent_[index] = true;
+    }
     void OnCloudLoaded(bool ok);
     bool ReadCopy(const std::string& path, std::string& why);
     platform::FileCalls& Files() const;
-    /// Hands saveText_ to the writer as the next local copy.
+    /// Hands the save to the writer as the next local copy: the values it does not have yet.
     void QueueLocalCopy();
     /// Has the writer write the save that failed once more.
     void RetryLocalCopy();
@@ -214,10 +221,19 @@ private:
     int loadedHandler_ = 0;
     int uploadedHandler_ = 0;
     std::vector<Value> values_;
+    /// Each key's entry in the save text (from the separator before it to its closing brace)
+    /// as it was last laid out, and whether the key has changed since. Every change of values_
+    /// goes through Changed(); SerialiseDocument lays out the stale ones when it runs.
+    mutable std::vector<std::string> entryText_;
+    mutable std::vector<bool> entryStale_;
+    /// Keys changed since their value last went to the writer thread. The writer keeps the
+    /// store's values and their entries of its own: a save hands it only the values changed
+    /// since the save before, and the writer lays them out and puts the file's text together.
+    std::vector<bool> unsent_;
     std::string saveDir_;
     std::string mainPath_;    ///< <saveDir>/save.json
     std::string backupPath_;  ///< <saveDir>/save.json.bak
-    std::string saveText_;    ///< the text of a save, until it goes to the writer; its buffer is reused
+    std::string saveText_;    ///< the text of an upload to the cloud; its buffer is reused
     std::string startupProblem_;
     std::string saveProblem_;
     platform::FileCalls* files_ = nullptr;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -232,6 +233,64 @@ TEST(SaveStoreFile, TheSaveTextIsTheDocumentLaidOutAsTheFileAlwaysHadIt) {
         d.store.SerialiseDocument(out);
         EXPECT_EQ(out, d.store.ToDocument().dump(1, '\t')) << text;
     }
+}
+
+TEST(SaveStoreFile, EveryWayAValueChangesReachesTheNextSaveText) {
+    // The text of a save is put together from each key's entry as it was laid out last time: a
+    // change that did not mark its key would leave the old value in the file. One store goes
+    // through every way its values change, saving after each; the file must always be the whole
+    // document laid out afresh.
+    TempFolder dir, other;
+    {
+        Device elsewhere;  // a save of another device, read in by Open
+        elsewhere.store.Open(other.str());
+        elsewhere.store.SetInt("Coins", 900);
+        elsewhere.store.SetString("EnemyLvls", "3;3;4;");
+        SaveAndWait(elsewhere.store);
+    }
+    Device cloud;  // a copy written later than everything in the store: merged key by key
+    cloud.store.SetString("AcceptedQuests", "7;8;");
+    cloud.store.SetBool("Vibration", false);
+
+    Device d;
+    d.store.Open(dir.str());
+    struct Step {
+        const char* what;
+        std::function<void(SaveStore&)> change;
+    };
+    const Step steps[] = {
+        {"the first save", [](SaveStore&) {}},
+        {"a number", [](SaveStore& s) { s.SetInt("Coins", 41); }},
+        {"the same number again (only its write time changes)", [](SaveStore& s) { s.SetInt("Coins", 41); }},
+        {"the first key and the last", [](SaveStore& s) {
+             s.SetInt("Slot_1_quant", -7);
+             s.SetBool("TrainingPawnsEquiped", true);
+         }},
+        {"a flag", [](SaveStore& s) { s.SetBool("Sounds", false); }},
+        {"a list grown", [](SaveStore& s) { s.SetString("EnemyIsDead", std::string(3000, '1') + ";"); }},
+        {"the list shrunk", [](SaveStore& s) { s.SetString("EnemyIsDead", "0;"); }},
+        {"a text with escapes", [](SaveStore& s) { s.SetString("playerPosStrFirstLoc", "a\"b\\c\td\x01"); }},
+        {"a text that is not UTF-8", [](SaveStore& s) { s.SetString("playerPosStrFirstLoc", "1;\xff;"); }},
+        {"a text emptied", [](SaveStore& s) { s.SetString("playerPosStrFirstLoc", ""); }},
+        {"a script's set", [](SaveStore& s) { ASSERT_TRUE(s.SetFromText("Crystal", "-2147483648")); }},
+        {"a refused script set", [](SaveStore& s) { ASSERT_FALSE(s.SetFromText("Crystal", "x")); }},
+        {"the cloud copy merged", [&](SaveStore& s) { ASSERT_TRUE(s.MergeDocument(cloud.store.ToDocument())); }},
+        {"every key back to its default", [](SaveStore& s) { s.ResetToDefaults(); }},
+        {"another save folder opened", [&](SaveStore& s) { ASSERT_TRUE(s.Open(other.str())); }},
+        {"a change after the open", [](SaveStore& s) { s.SetString("EnemyLvls", "5;"); }},
+    };
+    std::string text;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change(d.store);
+        SaveAndWait(d.store);
+        ASSERT_TRUE(d.store.LastSaveSucceeded());
+        const std::string whole = d.store.ToDocument().dump(1, '\t', false, Json::error_handler_t::replace);
+        d.store.SerialiseDocument(text);
+        EXPECT_EQ(text, whole);
+        EXPECT_EQ(ReadFile(fs::path(d.store.SaveDir()) / "save.json"), whole);
+    }
+    EXPECT_EQ(d.store.GetInt("Coins"), 900) << "the last folder's save was read";
 }
 
 TEST(SaveStoreFile, TextThatIsNotUtf8StillSavesAndUploads) {
@@ -632,6 +691,8 @@ TEST(SaveStoreFaults, ASaveThatFailsAnywhereIsReportedAsFailedAndLosesNothing) {
             EXPECT_FALSE(d.store.LastSaveSucceeded());
 
             files.call.clear();  // space freed, the folder made writable again
+            // Back to the writer thread, which has never run yet, for the retry.
+            if (here) d.store.SetWriteOnCallerThread(false);
             d.store.RetryFailedSave();
             d.store.WaitForWrites();
             EXPECT_TRUE(d.store.LastSaveSucceeded());
@@ -770,9 +831,11 @@ TEST(SaveStoreWriter, SavesThatArriveDuringAWriteMergeIntoTheNewestAndItsOutcome
         d.store.Save();
         files.WaitUntilASaveIsHeld();
         // The disk is slow: these saves come while the first is still being written, and the
-        // main thread never waits for it.
+        // main thread never waits for it. Each also changes a key of its own.
+        const char* ownKeys[] = {"Crystal", "Experience", "EnemyLvls", "Sounds"};
         for (int coins = 2; coins <= 5; ++coins) {
             d.store.SetInt("Coins", coins);
+            ASSERT_TRUE(d.store.SetFromText(ownKeys[coins - 2], coins == 5 ? "false" : std::to_string(coins)));
             d.store.Save();
         }
         files.Release();
@@ -796,6 +859,8 @@ TEST(SaveStoreWriter, SavesThatArriveDuringAWriteMergeIntoTheNewestAndItsOutcome
         EXPECT_EQ(journal[1], c.firstFails ? "done 1 failed" : "done 1 ok");
         EXPECT_EQ(journal[3], c.newestFails ? "done 5 failed" : "done 5 ok");
         if (!c.newestFails) {
+            EXPECT_EQ(ReadFile(dir.path / "save.json"), d.store.ToDocument().dump(1, '\t'))
+                << "the newest save holds the changes of the saves merged into it";
             EXPECT_EQ(journal[2], "begin 5 " + writer::Fnv1a(ReadFile(dir.path / "save.json")));
             if (!c.firstFails) {
                 EXPECT_EQ(journal[0], "begin 1 " + writer::Fnv1a(ReadFile(dir.path / "save.json.bak")));
