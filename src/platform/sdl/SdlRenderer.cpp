@@ -1196,8 +1196,8 @@ struct SdlRenderer::Impl {
     }
 
     /// Cell rows of chunks a frame may make ahead of the camera, besides the chunks it shows:
-    /// a quarter of a chunk.
-    static constexpr int kRowsAheadPerFrame = TileLayer::kChunkCells / 4;
+    /// an eighth of a chunk (about a millisecond at the map's chunks).
+    static constexpr int kRowsAheadPerFrame = TileLayer::kChunkCells / 8;
     int rowsAheadLeft = 0;
     /// Where the main camera looked in the last frame: it walks on the same way.
     Vec2 lastCentre;
