@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/ui/Widget.h"
 #include "MapFixture.h"
@@ -51,6 +52,29 @@ TEST_F(MapWindowsTest, LevelUpWindowTakesTheHeightOfWhatItShows) {
         Tap("LvlUpOk");
         EXPECT_FALSE(Shown("LvlUpWindow"));
     }
+}
+
+TEST_F(MapWindowsTest, ButtonsSitInsideTheirCards) {
+    OpenMap();
+    std::vector<std::string> cards = {"StrongEnemy", "LvlUpWindow", "NewPawns", "PlayerLogWindow"};
+    auto* prompts = Find("Prompts");
+    ASSERT_NE(prompts, nullptr);
+    for (const auto& p : prompts->children) cards.push_back(p->name);
+    platform::ui::Canvas::Layout(scene().ui());
+    int buttons = 0;
+    for (const auto& name : cards) {
+        const auto* card = Find(name);
+        ASSERT_NE(card, nullptr) << name;
+        const Rect c = card->rect;
+        for (const auto& w : card->children) {
+            if (w->type != platform::ui::WidgetType::Button) continue;
+            ++buttons;
+            const Rect b = w->rect;
+            EXPECT_TRUE(b.x >= c.x && b.y >= c.y && b.x + b.w <= c.x + c.w && b.y + b.h <= c.y + c.h)
+                << name << "/" << w->name << " hangs over its card's edge";
+        }
+    }
+    EXPECT_GT(buttons, 10);
 }
 
 TEST_F(MapWindowsTest, NewRecruitsNoteWaitsForTheLevelUpWindow) {
