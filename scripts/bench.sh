@@ -166,6 +166,12 @@ for label, key, what in (
     line(label, r["real"] / 1000.0, unit="ms", limit=FRAME_MS, limit_label="a 60 Hz frame", target=0.25)
     if what and what in r["b"]:
         print(f"  ({r['b'][what]:.0f} cards in the grid)")
+new_ground = find("bench_map/BM_MapFrameDrawNewGround")
+if new_ground:
+    line("drawn frame, software renderer 540x960: the map while walking into undrawn ground", new_ground["real"] / 1000.0,
+         unit="ms", limit=FRAME_MS, limit_label="a 60 Hz frame", target=0.25)
+    if "worst_ms" in new_ground["b"]:
+        print(f"  (its worst frame {new_ground['b']['worst_ms']:.2f} ms)")
 # The saves one battle makes.
 battle = find("bench_store/BM_SavesOfOneBattle")
 if battle:
@@ -187,6 +193,6 @@ if kept:
           f"within a frame), {c['fsyncs/battle']:.0f} disk flushes")
 line("main thread's cost of one Save of a late game's store (flush on, the writer idle as in play), wall-clock",
      get("bench_store/BM_SaveWithFlushAsInPlay", "real"), limit=30.0, limit_label="the target", target=1.0)
-line("  the same, the main thread's CPU time", get("bench_store/BM_SaveWithFlushAsInPlay"), limit=30.0,
-     limit_label="the target", target=1.0)
+line("  the same, the main thread's CPU time", counter("bench_store/BM_SaveWithFlushAsInPlay", "save_cpu_us"),
+     limit=30.0, limit_label="the target", target=1.0)
 PY
