@@ -106,9 +106,9 @@ void BM_MapFrameDraw(benchmark::State& state) {
 }
 BENCHMARK(BM_MapFrameDraw)->Unit(benchmark::kMillisecond);
 
-/// Drawing while the hero walks straight east out of the town for four seconds, into ground
-/// the renderer has not drawn yet: the mean frame, and the worst one (where new ground's
-/// pictures are made).
+/// Drawing while the hero walks straight east out of the town for eight seconds, to the river,
+/// into ground the renderer has not drawn yet: the mean frame, and the worst one (where new
+/// ground's pictures are made).
 void BM_MapFrameDrawNewGround(benchmark::State& state) {
     OpenMap map;
     auto renderer = platform::sdl::SdlRenderer::Offscreen(540, 960);
@@ -130,7 +130,7 @@ void BM_MapFrameDrawNewGround(benchmark::State& state) {
     state.counters["worst_ms"] = worst;
     KeepPicture(*renderer, *map.engine.scene(), "map_new_ground");
 }
-BENCHMARK(BM_MapFrameDrawNewGround)->Unit(benchmark::kMillisecond)->Iterations(240);
+BENCHMARK(BM_MapFrameDrawNewGround)->Unit(benchmark::kMillisecond)->Iterations(480);
 
 /// Drawing a frame with the minimap open on the hero's zone, the whole zone in view.
 void BM_MiniMapFrameDraw(benchmark::State& state) {

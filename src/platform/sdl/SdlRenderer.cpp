@@ -1204,8 +1204,8 @@ struct SdlRenderer::Impl {
     bool hasLastCentre = false;
 
     /// A sheet layer: only the chunks in view, each one picture. While the camera moves, the
-    /// chunks that come within a third of the view of its edge on the side it is heading are
-    /// made ahead, nearest to where it is going first, a few a frame, so walking into new
+    /// chunks that come within half the view of its edge on the side it is heading are made
+    /// ahead, nearest to where it is going first, a few a frame, so walking into new
     /// ground shows chunks already made instead of making a whole row of them in one frame; a
     /// chunk that shows and is not ready is made at once.
     template <class ToPx>
@@ -1233,7 +1233,7 @@ struct SdlRenderer::Impl {
             int cx, cy;
         };
         std::vector<Near> ring;
-        const Vec2 margin = half * (1.f / 3);
+        const Vec2 margin = half;  // half the view beyond each edge
         const TileLayer::ChunkRange near = tl.ChunksIn(view.centre - half - margin, view.centre + half + margin);
         for (int cy = near.r0; cy <= near.r1; ++cy)
             for (int cx = near.c0; cx <= near.c1; ++cx) {
