@@ -80,6 +80,20 @@ ChestRoll RollChest(int grade, const core::Catalogues& cat) {
     return r;
 }
 
+void CentreRewardCards(const std::vector<ui::Widget*>& cards) {
+    if (cards.empty()) return;
+    const float gap = cards.front()->parent ? cards.front()->parent->spacing : 0.f;
+    float width = gap * static_cast<float>(cards.size() - 1);
+    for (const ui::Widget* w : cards) width += w->size.x;
+    float left = -width / 2;  // from the middle of the row
+    for (ui::Widget* w : cards) {
+        if (w->animPlaying) w->Play("");  // a running effect would put the old place back when it ends
+        w->anchorMin.x = w->anchorMax.x = 0.5f;
+        w->offset.x = left + w->pivot.x * w->size.x;
+        left += w->size.x + gap;
+    }
+}
+
 // ---------------------------------------------------------------- the opening window
 
 void ChestsReward::ReadConfig(const platform::Config& c) {
@@ -129,6 +143,7 @@ void ChestsReward::OpenChest(int chest) {
         last = ChestRoll{};
         last.itemId = core::ItemIds::kTrainingWeapon;
         placeWon_ = {false, false, false, true};
+        PlaceWonCards();
         ui::SetPicture(RewardIcon[kItemPlace], cat.Item(last.itemId).icon);
         if (inv) inv->takeItem(core::ItemIds::kTrainingWeapon, 1);
         if (platform::Engine::Exists()) platform::Engine::Get().analytics.LogEvent("training_4");
@@ -138,6 +153,7 @@ void ChestsReward::OpenChest(int chest) {
     ShowPanel(chest);
     last = RollChest(chest, cat);
     placeWon_ = {true, true, true, last.itemId != 0};
+    PlaceWonCards();
     ui::SetPicture(RewardIcon[kCoinPlace], "coin");
     ui::SetPicture(RewardIcon[kIngredientPlace], cat.Item(last.IngrId).icon);
     ui::SetPicture(RewardIcon[kRunePlace], cat.Item(last.RuneId).icon);
@@ -151,6 +167,13 @@ void ChestsReward::OpenChest(int chest) {
         inv->takeItem(last.RuneId, last.RuneValue);
         if (last.itemId) inv->takeItem(last.itemId, 1);
     }
+}
+
+void ChestsReward::PlaceWonCards() {
+    std::vector<Widget*> cards;
+    for (size_t k = 0; k < RewardPlace.size(); ++k)
+        if (placeWon_[k] && RewardPlace[k]) cards.push_back(RewardPlace[k]);
+    CentreRewardCards(cards);
 }
 
 void ChestsReward::Reveal(int upTo) {

@@ -35,6 +35,9 @@ std::vector<int> ItemsOfGrade(int grade, const core::Catalogues& cat);
 /// Rolls a chest of `grade` with platform::Random: coins, an ingredient, the runes of the grade
 /// and maybe an item, drawn in that order.
 ChestRoll RollChest(int grade, const core::Catalogues& cat);
+/// Sets the reward cards shown in a row side by side, in their order, centred in the row:
+/// each card as wide as its own size, the row's `spacing` between one card and the next.
+void CentreRewardCards(const std::vector<platform::ui::Widget*>& cards);
 
 /// The chest opening window. A chest opens as a small moment: the closed chest shakes, the lid
 /// flies off, then the coins, the ingredient, the runes and (when won) the item come out one
@@ -75,6 +78,8 @@ public:
 
 private:
     void ShowPanel(int grade);
+    /// Centres the places this chest gives in the reward row (the others stay hidden).
+    void PlaceWonCards();
     void Reveal(int upTo);
     std::array<bool, 4> placeWon_{};
     int revealed_ = 0;

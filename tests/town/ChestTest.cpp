@@ -8,6 +8,7 @@
 #include "map/OnMapManager.h"
 #include "platform/Body.h"
 #include "platform/Random.h"
+#include "platform/ui/Widget.h"
 #include "town/Chests.h"
 
 namespace {
@@ -85,6 +86,36 @@ TEST_F(ChestTest, OpeningGivesTheRollAndShowsItOnePlaceAfterTheOther) {
     EXPECT_TRUE(Shown("ChestCloseButton"));
     Tap("ChestCloseButton");
     EXPECT_FALSE(Shown("ChestWindow"));
+}
+
+TEST_F(ChestTest, TheCardsAChestGivesStandSpacedInTheMiddleOfItsCard) {
+    Open();
+    reward->OpenChest(3);
+    reward->SkipShow();
+    const platform::ui::Widget* card = Find("ChestCard");
+    const platform::ui::Widget* row = Find("RewardRow");
+    ASSERT_NE(card, nullptr);
+    ASSERT_NE(row, nullptr);
+    ASSERT_GT(row->spacing, 0.f) << "the row says how far apart its cards stand";
+    // Places by what they hold: coins, ingredient, runes, item (the guide chest gives the item alone).
+    const std::vector<std::vector<size_t>> cases = {{3}, {0, 3}, {0, 1, 2}, {0, 1, 2, 3}};
+    for (const auto& places : cases) {
+        std::vector<platform::ui::Widget*> cards;
+        for (size_t k : places) cards.push_back(reward->RewardPlace[k]);
+        town::CentreRewardCards(cards);
+        platform::ui::Canvas::Layout(scene().ui());
+        const float middle = card->rect.Centre().x;
+        for (size_t i = 0; i < cards.size(); ++i) {
+            const platform::ui::Rect& r = cards[i]->rect;
+            SCOPED_TRACE(std::to_string(cards.size()) + " cards, card " + std::to_string(i));
+            EXPECT_NEAR(r.Centre().x - middle, middle - cards[cards.size() - 1 - i]->rect.Centre().x, 0.5f);
+            EXPECT_GE(r.x, card->rect.x);
+            EXPECT_LE(r.x + r.w, card->rect.x + card->rect.w);
+            if (i > 0) {
+                EXPECT_NEAR(r.x - (cards[i - 1]->rect.x + cards[i - 1]->rect.w), row->spacing, 0.5f);
+            }
+        }
+    }
 }
 
 TEST_F(ChestTest, AMapChestStaysHiddenUntilItsSecondAcrossARestart) {
@@ -182,6 +213,8 @@ TEST_F(ChestTest, TheGuideChestGivesTheTrainingWeaponAndCountsNoChest) {
     Advance(2.5f);
     EXPECT_FALSE(Shown("RewardPlace0"));
     EXPECT_TRUE(Shown("RewardPlace3"));
+    platform::ui::Canvas::Layout(scene().ui());
+    EXPECT_NEAR(Find("RewardPlace3")->rect.Centre().x, Find("ChestCard")->rect.Centre().x, 0.5f) << "alone in the middle";
     // Past the course's chest step the guide chest is gone from the map, so it gives once.
     EXPECT_FALSE(guide->object().activeInHierarchy());
 }
