@@ -22,8 +22,10 @@ using nlohmann::json;
 namespace {
 /// The scenes that exist, by generation (rarely more than two: the open one and one loading).
 std::vector<Scene*>& LiveScenes() {
-    static std::vector<Scene*> scenes;
-    return scenes;
+    // Never destroyed: a scene kept by a static (an engine a benchmark or tool holds for the
+    // whole run) is torn down after every function's statics, and its widgets still look here.
+    static auto* scenes = new std::vector<Scene*>();
+    return *scenes;
 }
 uint32_t g_lastGeneration = 0;
 Checks g_defaultChecks = Checks::Log;
