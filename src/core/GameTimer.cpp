@@ -32,16 +32,9 @@ int GameTimer::NowSeconds() {
 }
 
 GameTimer* GameTimer::Current() {
-    if (!platform::Engine::Exists()) return nullptr;
-    platform::Scene* s = platform::Engine::Get().scene();
-    if (!s) return nullptr;
-    // Asked for every frame (the hero's breath, the map's clock): kept by handle, as a search
-    // walks the whole scene.
+    // Asked for every frame (the hero's breath, the map's clock).
     static platform::Handle<GameTimer> kept;
-    if (GameTimer* t = kept.get(); t && &t->scene() == s) return t;
-    GameTimer* found = s->FindComponent<GameTimer>();
-    kept = found;
-    return found;
+    return platform::KeptInOpenScene(kept);
 }
 
 RPG_REGISTER_COMPONENT(GameTimer)

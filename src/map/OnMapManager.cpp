@@ -68,28 +68,9 @@ float ReadNumber(std::string piece) {
 
 }  // namespace
 
-namespace {
-
-/// The component of this type in the open scene, kept between calls: bands, chests and labels
-/// ask for the map manager and the clock many times a frame, and a walk of the whole scene each
-/// time is what a frame would spend its time on. The handle reads as empty once its object is
-/// destroyed or its scene closed, and then the scene is searched again.
-template <class T>
-T* KeptInOpenScene(platform::Handle<T>& kept) {
-    if (!Engine::Exists()) return nullptr;
-    platform::Scene* s = Engine::Get().scene();
-    if (!s) return nullptr;
-    if (T* t = kept.get(); t && &t->scene() == s) return t;
-    T* found = s->FindComponent<T>();
-    kept = found;
-    return found;
-}
-
-}  // namespace
-
 OnMapManager* OnMapManager::Current() {
     static platform::Handle<OnMapManager> kept;
-    return KeptInOpenScene(kept);
+    return platform::KeptInOpenScene(kept);
 }
 
 // ---------------------------------------------------------------- set-up
@@ -225,8 +206,7 @@ bool OnMapManager::Step(const std::string& binding) {
 }
 
 double OnMapManager::CurTime() const {
-    static platform::Handle<core::GameTimer> kept;
-    auto* clock = KeptInOpenScene(kept);
+    auto* clock = core::GameTimer::Current();
     return clock ? clock->CurTime : 0.0;
 }
 

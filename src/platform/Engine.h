@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/Audio.h"
+#include "platform/Handle.h"
 #include "platform/Input.h"
 #include "platform/Scene.h"
 #include "platform/Services.h"
@@ -235,5 +236,20 @@ private:
     void NoteReasons(bool asked, bool newScene);
     void SumUpReasons();
 };
+
+/// The component of type T in the open scene, kept in `kept` between calls: the map's manager
+/// and its clock are asked for many times a frame, and a walk of the whole scene each time is
+/// what a frame would spend its time on. The handle reads as empty once its object is destroyed
+/// or its scene closed, and then the scene is searched again.
+template <class T>
+T* KeptInOpenScene(Handle<T>& kept) {
+    if (!Engine::Exists()) return nullptr;
+    Scene* s = Engine::Get().scene();
+    if (!s) return nullptr;
+    if (T* t = kept.get(); t && &t->scene() == s) return t;
+    T* found = s->FindComponent<T>();
+    kept = found;
+    return found;
+}
 
 }  // namespace platform
