@@ -21,7 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uint32_t kFlipBits = ~TileLayer::kIdBits;
 /// The largest side of a map and of a tile, to keep a broken file from asking for giant memory.
 constexpr int kMaxSide = 1 << 14;
 constexpr int kMaxTilePixels = 4096;

@@ -122,12 +122,12 @@ void ChestsReward::Awake() {
     RegisterOperation("SkipShow", [this] { SkipShow(); });
 }
 
-void ChestsReward::ShowPanel(int grade) {
+void ChestsReward::ShowPanel(int grade, const char* title) {
     ui::Show(ChestWindow, true);
     if (ChestWindow) ChestWindow->Play("ShowWindow");
     ui::SetPicture(ChestPicture, PictureOf(spritesClosed, grade));
     ui::Show(ChestLid, true);
-    ui::SetText(ChestTitle, grade >= 1 && grade <= 5 ? kGradeNames[grade] : "Guide's chest");
+    ui::SetText(ChestTitle, title ? title : grade >= 1 && grade <= 5 ? kGradeNames[grade] : "");
     for (Widget* w : RewardPlace) ui::Show(w, false);
     ui::Show(ChestCloseButton, false);
     revealed_ = 0;
@@ -139,7 +139,8 @@ void ChestsReward::OpenChest(int chest) {
     InventoryManager* inv = InventoryManager::Current();
     if (chest == kGuideChest) {
         core::SaveStore::Instance().SetInt("Training", 4);
-        ShowPanel(4);
+        // The guide's chest wears the grade-4 pictures under its own name.
+        ShowPanel(4, "Guide's chest");
         last = ChestRoll{};
         last.itemId = core::ItemIds::kTrainingWeapon;
         placeWon_ = {false, false, false, true};

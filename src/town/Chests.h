@@ -77,7 +77,7 @@ public:
     bool opening() const { return showTime_ >= 0; }
 
 private:
-    void ShowPanel(int grade);
+    void ShowPanel(int grade, const char* title = nullptr);
     /// Centres the places this chest gives in the reward row (the others stay hidden).
     void PlaceWonCards();
     void Reveal(int upTo);

@@ -210,6 +210,7 @@ TEST_F(ChestTest, TheGuideChestGivesTheTrainingWeaponAndCountsNoChest) {
     EXPECT_EQ(Held(core::ItemIds::kTrainingWeapon), 1);
     EXPECT_EQ(store.GetInt("LogOpenFullChests"), 0);
     EXPECT_EQ(store.GetInt("Coins"), 0);
+    EXPECT_EQ(Text("ChestTitle"), "Guide's chest") << "grade-4 pictures, but not an epic chest's name";
     Advance(2.5f);
     EXPECT_FALSE(Shown("RewardPlace0"));
     EXPECT_TRUE(Shown("RewardPlace3"));
