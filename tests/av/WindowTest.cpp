@@ -1,4 +1,5 @@
-// Desktop window conventions: the remembered size and place, and the full-screen keys.
+// Desktop window conventions: the remembered size and place (through full screen too), and the
+// full-screen keys.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -156,6 +157,51 @@ TEST(WindowKeys, F11AndAltEnterToggleFullScreenAndReachTheGameAsNoKey) {
     feeder.Handle(start);
     EXPECT_TRUE(engine.input.KeyHeld("Escape"));
     EXPECT_EQ(toggles, 0);
+}
+
+TEST(WindowPlace, TheWindowedPlaceIsTheFramesThroughFullScreenAndMaximised) {
+    Engine engine;
+    sdl::EventFeeder feeder{engine, nullptr, nullptr};
+    sdl::EventFeeder::Frame frame;
+    feeder.frameOf = [&](Uint32) { return frame; };
+    const sdl::EventFeeder::Frame framed{true, {1, 20}}, bare{true, {0, 0}};
+    const sdl::EventFeeder::Frame fullScreen{false, {0, 0}}, maximised{false, {0, 20}};
+    struct Step {
+        const char* what;
+        Uint8 event;
+        Vec2 data;
+        sdl::EventFeeder::Frame frame;
+        Vec2 place, size;  ///< remembered after the step (the frame's top left corner)
+    };
+    const Step steps[] = {
+        {"opened, before the window manager tells its frame", SDL_WINDOWEVENT_MOVED, {201, 60}, bare, {201, 60}, {0, 0}},
+        {"the frame told by the next event", SDL_WINDOWEVENT_FOCUS_GAINED, {}, framed, {200, 40}, {0, 0}},
+        {"resized", SDL_WINDOWEVENT_SIZE_CHANGED, {518, 921}, framed, {200, 40}, {518, 921}},
+        {"full screen: the screen's size", SDL_WINDOWEVENT_SIZE_CHANGED, {1280, 1024}, fullScreen, {200, 40}, {518, 921}},
+        {"full screen: the screen's corner", SDL_WINDOWEVENT_MOVED, {0, 0}, fullScreen, {200, 40}, {518, 921}},
+        {"full screen: no frame", SDL_WINDOWEVENT_EXPOSED, {}, fullScreen, {200, 40}, {518, 921}},
+        {"windowed again", SDL_WINDOWEVENT_SIZE_CHANGED, {518, 921}, framed, {200, 40}, {518, 921}},
+        {"maximised", SDL_WINDOWEVENT_SIZE_CHANGED, {1280, 1004}, maximised, {200, 40}, {518, 921}},
+        {"maximised: below its title bar", SDL_WINDOWEVENT_MOVED, {0, 20}, maximised, {200, 40}, {518, 921}},
+        {"restored and moved", SDL_WINDOWEVENT_MOVED, {301, 60}, framed, {300, 40}, {518, 921}},
+    };
+    EXPECT_FALSE(feeder.windowedPosition());
+    for (const Step& s : steps) {
+        frame = s.frame;
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = s.event;
+        e.window.data1 = int(s.data.x);
+        e.window.data2 = int(s.data.y);
+        feeder.Handle(e);
+        auto place = feeder.windowedPosition();
+        ASSERT_TRUE(place) << s.what;
+        EXPECT_EQ(place->x, s.place.x) << s.what;
+        EXPECT_EQ(place->y, s.place.y) << s.what;
+        const Vec2 size = feeder.windowedSize().value_or(Vec2{});
+        EXPECT_EQ(size.x, s.size.x) << s.what;
+        EXPECT_EQ(size.y, s.size.y) << s.what;
+    }
 }
 
 TEST(WindowRenderer, OpenGlOnTheProcessorIsToldFromARealGraphicsCard) {

@@ -341,28 +341,39 @@ void EventFeeder::Handle(const SDL_Event& e) {
                 case SDL_WINDOWEVENT_HIDDEN: SetFocus(focused_, true); break;
                 case SDL_WINDOWEVENT_RESTORED:
                 case SDL_WINDOWEVENT_SHOWN: SetFocus(focused_, false); break;
-                case SDL_WINDOWEVENT_SIZE_CHANGED: {
-                    SDL_Window* w = SDL_GetWindowFromID(e.window.windowID);
-                    Uint32 flags = w ? SDL_GetWindowFlags(w) : 0;
-                    if (!(flags & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)))
-                        windowedSize_ = Vec2{float(e.window.data1), float(e.window.data2)};
-                    break;
-                }
-                case SDL_WINDOWEVENT_MOVED: {
-                    SDL_Window* w = SDL_GetWindowFromID(e.window.windowID);
-                    Uint32 flags = w ? SDL_GetWindowFlags(w) : 0;
-                    if (!(flags & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)))
-                        windowedPosition_ = Vec2{float(e.window.data1), float(e.window.data2)};
-                    break;
-                }
                 default: break;
             }
+            SeeWindow(e.window);
             break;
         default: break;
     }
 }
 
 // ====================================================================== window size and place
+
+EventFeeder::Frame FrameOf(SDL_Window* window) {
+    EventFeeder::Frame f;
+    if (!window) return f;
+    f.windowed = !(SDL_GetWindowFlags(window) & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP));
+    int top = 0, left = 0;
+    if (SDL_GetWindowBordersSize(window, &top, &left, nullptr, nullptr) == 0) f.border = {float(left), float(top)};
+    return f;
+}
+
+void EventFeeder::SeeWindow(const SDL_WindowEvent& e) {
+    const Frame f = frameOf ? frameOf(e.windowID) : FrameOf(SDL_GetWindowFromID(e.windowID));
+    if (!f.windowed) return;
+    // The window manager may tell the frame's size after the window's first move: any event
+    // of the windowed window brings the frame up to date.
+    windowedBorder_ = f.border;
+    if (e.event == SDL_WINDOWEVENT_SIZE_CHANGED) windowedSize_ = Vec2{float(e.data1), float(e.data2)};
+    if (e.event == SDL_WINDOWEVENT_MOVED) windowedClient_ = Vec2{float(e.data1), float(e.data2)};
+}
+
+std::optional<Vec2> EventFeeder::windowedPosition() const {
+    if (!windowedClient_) return std::nullopt;
+    return *windowedClient_ - windowedBorder_;
+}
 
 namespace {
 constexpr int kMinW = 270, kMinH = 480, kMaxSide = 16384;
@@ -588,6 +599,13 @@ int RunWindowed(Engine& engine, const std::string& title) {
                 SDL_Event e;
                 while (SDL_PollEvent(&e)) {
                     feeder.Handle(e);
+                    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && Log::Verbose()) {
+                        int ow = 0, oh = 0;
+                        SDL_GetRendererOutputSize(view->sdl(), &ow, &oh);
+                        Log::Debug("Window: " + std::to_string(e.window.data1) + "x" + std::to_string(e.window.data2) +
+                                   " as SDL has it, drawn at " + std::to_string(ow) + "x" + std::to_string(oh) + " pixels" +
+                                   (fullscreen ? ", full screen" : ""));
+                    }
                     // Uncovered, resized, moved to another screen: the picture must be drawn again.
                     if (e.type == SDL_WINDOWEVENT || e.type == SDL_RENDER_TARGETS_RESET || e.type == SDL_RENDER_DEVICE_RESET)
                         engine.RequestRedraw();
@@ -628,23 +646,20 @@ int RunWindowed(Engine& engine, const std::string& title) {
             SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), ex.what(), window);
             exitCode = 2;
         }
-        // The window as the player left it: its windowed size and place, and full screen.
+        // The window as the player left it: its windowed size and place, and full screen. The
+        // place is the frame's: a new window is put there by the window manager, which then
+        // draws its title bar above the game (no creep down the screen, from full screen too).
         WindowPlace left = place;
         if (auto s = feeder.windowedSize()) left.size = *s;
         if (auto p = feeder.windowedPosition()) left.position = *p;
         left.fullscreen = fullscreen;
-        if (!fullscreen && !(SDL_GetWindowFlags(window) & SDL_WINDOW_MAXIMIZED)) {
+        if (const EventFeeder::Frame now = FrameOf(window); now.windowed && !fullscreen) {
             int wx = 0, wy = 0, ww = 0, wh = 0;
             SDL_GetWindowPosition(window, &wx, &wy);
             SDL_GetWindowSize(window, &ww, &wh);
-            left.position = Vec2{float(wx), float(wy)};
+            left.position = Vec2{float(wx), float(wy)} - now.border;
             left.size = Vec2{float(ww), float(wh)};
         }
-        // Remembered as the place of the window's frame: a new window is put there by the window
-        // manager, which then draws its title bar above the game (no creep down the screen).
-        int top = 0, leftEdge = 0;
-        if (left.position && SDL_GetWindowBordersSize(window, &top, &leftEdge, nullptr, nullptr) == 0)
-            left.position = *left.position - Vec2{float(leftEdge), float(top)};
         SaveWindowPlace(engine.saveDir, left);
         rumble->SetController(nullptr);
     }

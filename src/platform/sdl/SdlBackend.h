@@ -71,8 +71,21 @@ public:
     static constexpr float kWheelStep = 48;
     /// The window size seen last while it was neither maximised nor full screen.
     std::optional<Vec2> windowedSize() const { return windowedSize_; }
-    /// The window's place on the desktop seen last while it was neither maximised nor full screen.
-    std::optional<Vec2> windowedPosition() const { return windowedPosition_; }
+    /// Where the window's frame (its title bar's top left corner) stood last while the window
+    /// was neither maximised nor full screen. A new window asked for at this place opens where
+    /// the player left it.
+    std::optional<Vec2> windowedPosition() const;
+
+    /// What the desktop says of a window now: whether it is neither maximised nor full screen,
+    /// and its frame's left edge (x) and title bar (y) in window units (0 without a window
+    /// manager). A full-screen window has no frame, so the frame seen last while windowed is
+    /// the one a remembered place allows for.
+    struct Frame {
+        bool windowed = true;
+        Vec2 border;
+    };
+    /// Asks about the window of an event; by default SDL's answer for that window.
+    std::function<Frame(Uint32 windowID)> frameOf;
     /// Called when the player asks for full screen on or off (F11, Alt+Enter).
     std::function<void()> onToggleFullscreen;
     /// Called when a controller arrives or leaves (the first one, or nullptr).
@@ -93,6 +106,7 @@ private:
     void SetPadKey(const std::string& key, bool held);
     void Type(const SDL_Event& e);
     Vec2 TouchPoint(float nx, float ny) const;
+    void SeeWindow(const SDL_WindowEvent& e);
 
     Engine& engine_;
     std::function<Vec2(Vec2)> toLayout_;
@@ -108,8 +122,12 @@ private:
     std::map<SDL_JoystickID, SDL_GameController*> controllers_;
     Vec2 stick_;
     std::optional<Vec2> windowedSize_;
-    std::optional<Vec2> windowedPosition_;
+    std::optional<Vec2> windowedClient_;  ///< the inside's top left corner, as SDL gives it
+    Vec2 windowedBorder_;
 };
+
+/// SDL's answer to EventFeeder::frameOf for a window (windowed, no frame, when there is none).
+EventFeeder::Frame FrameOf(SDL_Window* window);
 
 /// The window's size and place and whether it was full screen, as remembered in the settings
 /// file of the save folder (key "window"). The place is left out when it was never known.
