@@ -59,15 +59,13 @@ uint32_t Hash(int x, int y, uint32_t seed) {
 }
 float Hash01(int x, int y, uint32_t seed) { return (Hash(x, y, seed) & 0xFFFFFF) / float(0x1000000); }
 
-/// Value noise that repeats every `period` lattice cells (so a tile's texture wraps). With an
-/// `inner` seed, the lattice points off the tile's sides take that seed: tiles drawn with one
-/// seed and different inner seeds differ inside and still meet each other without a seam.
-float Noise(float x, float y, int period, uint32_t seed, uint32_t inner = 0) {
+/// Value noise that repeats every `period` lattice cells (so a tile's texture wraps).
+float Noise(float x, float y, int period, uint32_t seed) {
     const int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
     const float fx = x - x0, fy = y - y0;
     auto at = [&](int ix, int iy) {
         const int wx = ((ix % period) + period) % period, wy = ((iy % period) + period) % period;
-        return Hash(wx, wy, inner && wx && wy ? inner : seed) / 4294967295.f;
+        return Hash(wx, wy, seed) / 4294967295.f;
     };
     const float sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
     const float a = at(x0, y0) + (at(x0 + 1, y0) - at(x0, y0)) * sx;
@@ -75,8 +73,8 @@ float Noise(float x, float y, int period, uint32_t seed, uint32_t inner = 0) {
     return a + (b - a) * sy;
 }
 /// Two octaves over a tile, wrapping at its sides.
-float TileNoise(float x, float y, uint32_t seed, uint32_t inner = 0) {
-    return 0.65f * Noise(x / 8, y / 8, T / 8, seed, inner) + 0.35f * Noise(x / 4, y / 4, T / 4, seed + 7, inner ? inner + 7 : 0);
+float TileNoise(float x, float y, uint32_t seed) {
+    return 0.65f * Noise(x / 8, y / 8, T / 8, seed) + 0.35f * Noise(x / 4, y / 4, T / 4, seed + 7);
 }
 
 float Smooth(float e0, float e1, float x) {
@@ -207,34 +205,86 @@ struct Sheet {
 
 // ------------------------------------------------------------------ grounds
 
+// Open ground is laid by corners, like the edges between two grounds, so that it never shows
+// its tile: each corner of a ground tile is one of the ground's two kinds (bit set: the second
+// kind; bits as the corner tiles'). What lies on a tile's side comes from that side's two
+// corners alone, so two tiles meet without a seam wherever their shared corners agree, and the
+// inside is each tile's own. The world generator picks every corner of the map at random, so no
+// two neighbouring tiles need be alike and no row of sides repeats. The second kind is the
+// ground's other shade (sunnier grass, deeper snow), in soft patches round its corners.
+
 struct Ground {
     const char* name;
-    Col base, dark, light;
-    Col dot1, dot2;  ///< flowers, pebbles or sparkles
-    float tufts;     ///< how much grass
+    Col base, dark, light;     ///< the first kind's texture
+    Col base2, dark2, light2;  ///< the second kind's
+    Col dot1, dot2;            ///< flowers, pebbles or sparkles
+    float tufts;               ///< how much grass
 };
 
 const std::array<Ground, 7> kGrounds{{
-    {"meadow", Hex(0x74c05a), Hex(0x5aa546), Hex(0x92d472), Hex(0xffffff), Hex(0xf5d142), 1.0f},
-    {"forest", Hex(0x4d9a48), Hex(0x3b7d3a), Hex(0x66b35a), Hex(0x9c6fd0), Hex(0xe8e0a0), 0.8f},
-    {"marsh", Hex(0x7c9f50), Hex(0x62853f), Hex(0x98b868), Hex(0xc9d36a), Hex(0x8a6a40), 0.9f},
-    {"hills", Hex(0xb3b761), Hex(0x979b4c), Hex(0xcacf7c), Hex(0xd98a4a), Hex(0x9a8f7c), 0.6f},
-    {"snow", Hex(0xe9f1f7), Hex(0xcfdde9), Hex(0xffffff), Hex(0xa9c6e0), Hex(0xffffff), 0.0f},
-    {"dark", Hex(0x5a5468), Hex(0x48425a), Hex(0x6c6680), Hex(0x8f5fc9), Hex(0x3c3648), 0.3f},
-    {"plaza", Hex(0xc9b48e), Hex(0xa8936e), Hex(0xdccaa6), Hex(0x9c8866), Hex(0xe6d8b8), 0.0f},
+    {"meadow", Hex(0x74c05a), Hex(0x5aa546), Hex(0x92d472), Hex(0x84c55c), Hex(0x6aae4a), Hex(0xa2d874), Hex(0xffffff), Hex(0xf5d142), 1.0f},
+    {"forest", Hex(0x4d9a48), Hex(0x3b7d3a), Hex(0x66b35a), Hex(0x55964a), Hex(0x43793b), Hex(0x6eac58), Hex(0x9c6fd0), Hex(0xe8e0a0), 0.8f},
+    {"marsh", Hex(0x7c9f50), Hex(0x62853f), Hex(0x98b868), Hex(0x72984e), Hex(0x5a7e40), Hex(0x8cb064), Hex(0xc9d36a), Hex(0x8a6a40), 0.9f},
+    {"hills", Hex(0xb3b761), Hex(0x979b4c), Hex(0xcacf7c), Hex(0xbdb766), Hex(0xa19a52), Hex(0xd2cd82), Hex(0xd98a4a), Hex(0x9a8f7c), 0.6f},
+    {"snow", Hex(0xe9f1f7), Hex(0xd7e3ed), Hex(0xfbfdff), Hex(0xe1eaf4), Hex(0xcddbea), Hex(0xf4f8fd), Hex(0xa9c6e0), Hex(0xffffff), 0.0f},
+    {"dark", Hex(0x5a5468), Hex(0x48425a), Hex(0x6c6680), Hex(0x544c62), Hex(0x433c54), Hex(0x655e7a), Hex(0x8f5fc9), Hex(0x3c3648), 0.3f},
+    {"plaza", Hex(0xc9b48e), Hex(0xa8936e), Hex(0xdccaa6), Hex(0xc9b48e), Hex(0xa8936e), Hex(0xdccaa6), Hex(0x9c8866), Hex(0xe6d8b8), 0.0f},
 }};
 
-Pixels GroundTile(const Ground& g, int variant, uint32_t groundSeed) {
+constexpr int kGroundLooks = 4;  ///< 0 bare, 1 a little, 2 and 3 something small lying there
+
+uint32_t GroundSeed(size_t ground) { return static_cast<uint32_t>(ground * 31 + 1); }
+
+/// The kind (0 or 1) of corner `k` (0 top-left, 1 top-right, 2 bottom-left, 3 bottom-right).
+int CornerKind(int corners, int k) { return (corners >> k) & 1; }
+
+/// Value noise over one tile on a lattice of `cell` pixels: the lattice points on the tile's
+/// sides come from the side's two corner kinds and the corners' from their own kind, those
+/// inside from `inner`.
+float CornerNoise(float x, float y, int cell, int corners, uint32_t seed, uint32_t inner) {
+    const int n = T / cell;
+    auto at = [&](int i, int j) {
+        const bool left = i == 0, right = i == n, top = j == 0, bottom = j == n;
+        uint32_t h;
+        if ((left || right) && (top || bottom)) h = Hash(CornerKind(corners, (right ? 1 : 0) + (bottom ? 2 : 0)), 0, seed);
+        else if (top || bottom) h = Hash(i, CornerKind(corners, top ? 0 : 2) * 2 + CornerKind(corners, top ? 1 : 3), seed + 1);
+        else if (left || right) h = Hash(j, CornerKind(corners, left ? 0 : 1) * 2 + CornerKind(corners, left ? 2 : 3), seed + 2);
+        else h = Hash(i, j, inner);
+        return h / 4294967295.f;
+    };
+    const float gx = x / cell, gy = y / cell;
+    const int i0 = std::clamp(static_cast<int>(gx), 0, n - 1), j0 = std::clamp(static_cast<int>(gy), 0, n - 1);
+    const float fx = gx - i0, fy = gy - j0;
+    const float sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
+    const float a = at(i0, j0) + (at(i0 + 1, j0) - at(i0, j0)) * sx;
+    const float b = at(i0, j0 + 1) + (at(i0 + 1, j0 + 1) - at(i0, j0 + 1)) * sx;
+    return a + (b - a) * sy;
+}
+float CornerTexture(float x, float y, int corners, uint32_t seed, uint32_t inner) {
+    return 0.65f * CornerNoise(x, y, 8, corners, seed, inner) + 0.35f * CornerNoise(x, y, 4, corners, seed + 7, inner + 7);
+}
+
+/// A ground tile with the given corners and look. `look` also picks what lies on the tile; the
+/// small things stay clear of its sides.
+Pixels GroundTile(const Ground& g, int corners, int look, uint32_t groundSeed) {
     Canvas c(T, T);
-    // One texture under every look of a ground, so that neighbouring looks meet without a seam;
-    // the looks differ in what lies on it.
-    const uint32_t seed = groundSeed + static_cast<uint32_t>(variant) * 7;
+    const std::string name = g.name;
+    const uint32_t inner = groundSeed * 977 + static_cast<uint32_t>(corners) * 131 + static_cast<uint32_t>(look) * 17 + 5;
+    const uint32_t seed = inner + 3;  // where the small things lie
     for (int y = 0; y < T; ++y)
         for (int x = 0; x < T; ++x) {
-            const float n = TileNoise(x + 0.5f, y + 0.5f, groundSeed, seed + 1000);
-            c.Over(x, y, Mix(Mix(g.dark, g.base, Smooth(0.2f, 0.55f, n)), g.light, Smooth(0.62f, 0.95f, n) * 0.7f));
+            const float fx = x + 0.5f, fy = y + 0.5f, u = Smooth(0.f, 1.f, fx / T), v = Smooth(0.f, 1.f, fy / T);
+            const float n = CornerTexture(fx, fy, corners, groundSeed, inner);
+            // The second kind round its corners, its border wandering with a noise of its own.
+            const float top = CornerKind(corners, 0) + (CornerKind(corners, 1) - CornerKind(corners, 0)) * u;
+            const float bottom = CornerKind(corners, 2) + (CornerKind(corners, 3) - CornerKind(corners, 2)) * u;
+            const float wander = CornerNoise(fx, fy, 8, corners, groundSeed + 50, inner + 50) - 0.5f;
+            const float second = Smooth(0.3f, 0.7f, top + (bottom - top) * v + wander * 0.8f);
+            const Col first = Mix(Mix(g.dark, g.base, Smooth(0.2f, 0.55f, n)), g.light, Smooth(0.62f, 0.95f, n) * 0.7f);
+            const Col other = Mix(Mix(g.dark2, g.base2, Smooth(0.2f, 0.55f, n)), g.light2, Smooth(0.62f, 0.95f, n) * 0.7f);
+            c.Over(x, y, Mix(first, other, second));
         }
-    if (std::string(g.name) == "plaza") {
+    if (name == "plaza") {
         // Cobbles: rounded stones in rows, offset every other row; they wrap at the sides.
         for (int row = 0; row < 4; ++row)
             for (int k = 0; k < 4; ++k) {
@@ -246,32 +296,106 @@ Pixels GroundTile(const Ground& g, int variant, uint32_t groundSeed) {
             }
         return c.px;
     }
-    // Grass tufts: short strokes that lean a little.
-    const int tufts = static_cast<int>(g.tufts * (3 + variant * 2));
+    // Where a small thing lies: inside, `margin` pixels clear of the sides.
+    auto spot = [&](int i, uint32_t salt, float margin) {
+        return std::pair<float, float>{margin + Hash01(i, 1, seed + salt) * (T - 2 * margin), margin + Hash01(i, 2, seed + salt) * (T - 2 * margin)};
+    };
+    // Grass tufts: short strokes that lean a little, from none to a few, more on the richer looks.
+    const int tufts = static_cast<int>(g.tufts * (Hash01(0, 0, seed) * 2.5f + look * 1.5f));
     for (int i = 0; i < tufts; ++i) {
-        const float x = 3 + Hash01(i, variant, seed) * 26, y = 6 + Hash01(i, variant, seed + 1) * 22;
+        auto [x, y] = spot(i, 10, 4);
+        y = std::max(y, 6.f);
         const Col col = Mix(g.base, Hash01(i, 2, seed) > 0.5f ? g.dark : g.light, 0.55f);
         const float lean = (Hash01(i, 3, seed) - 0.5f) * 1.5f;
         for (int s = -1; s <= 1; ++s)
             c.Fill([=](float px, float py) { return Segment(px, py, x + s * 1.1f, y, x + s * 1.8f + lean, y - 2.8f + std::abs(s) * 0.6f, 0.4f); },
                    col, 0.8f);
     }
-    // Small dots: flowers on the meadow, pebbles in the hills, sparkles on the snow.
-    const int dots = variant == 0 ? 0 : variant == 1 ? 1 : variant == 2 ? 3 : 0;
-    for (int i = 0; i < dots; ++i) {
-        const float x = 5 + Hash01(i, 11 + variant, seed) * 22, y = 5 + Hash01(i, 17 + variant, seed) * 22;
-        const Col col = Hash01(i, 5, seed) > 0.45f ? g.dot1 : g.dot2;
-        if (std::string(g.name) == "meadow" || std::string(g.name) == "forest" || std::string(g.name) == "marsh") {
-            for (int p = 0; p < 4; ++p) {
-                const float a = p * kPi / 2 + 0.4f;
-                c.Fill([=](float px, float py) { return Circle(px, py, x + std::cos(a) * 1.3f, y + std::sin(a) * 1.3f, 1.1f); }, col, 0.7f);
+    auto flower = [&](float x, float y, Col col) {
+        for (int p = 0; p < 4; ++p) {
+            const float a = p * kPi / 2 + 0.4f;
+            c.Fill([=](float px, float py) { return Circle(px, py, x + std::cos(a) * 1.3f, y + std::sin(a) * 1.3f, 1.1f); }, col, 0.7f);
+        }
+        c.Fill([=](float px, float py) { return Circle(px, py, x, y, 0.8f); }, Hex(0xf0b030), 0.7f);
+    };
+    auto pebble = [&](float x, float y, Col col, float size) {
+        c.Fill([=](float px, float py) { return Ellipse(px, py, x, y + 0.8f * size, 2.2f * size, 1.2f * size); }, Alpha(Hex(0x000000), 0.18f), 1);
+        c.Fill([=](float px, float py) { return Ellipse(px, py, x, y, 2.0f * size, 1.4f * size); },
+               [=](float, float py) { return Mix(Shade(col, 1.15f), Shade(col, 0.8f), (py - y + 1.4f * size) / (2.8f * size)); }, 0.8f);
+    };
+    if (look < 2) {
+        // A sparkle on the snow, a speck of ash in the dark lands, now and then.
+        if (look == 1 && (name == "snow" || name == "dark"))
+            for (int i = 0; i < 3; ++i) {
+                const auto [x, y] = spot(i, 20, 3);
+                c.Fill([=](float px, float py) { return Circle(px, py, x, y, 0.6f); }, name == "snow" ? Alpha(Hex(0xffffff), 0.9f) : Alpha(g.dot2, 0.8f), 0.6f);
             }
-            c.Fill([=](float px, float py) { return Circle(px, py, x, y, 0.8f); }, Hex(0xf0b030), 0.7f);
+        return c.px;
+    }
+    if (name == "snow") {
+        if (look == 2) {
+            // A drift: a soft ridge the wind left, lit on its top and shaded below.
+            const auto [x, y] = spot(0, 30, 11);
+            const float len = 6 + Hash01(0, 4, seed) * 4, tilt = (Hash01(0, 5, seed) - 0.5f) * 0.5f;
+            c.Fill([=](float px, float py) { return Ellipse(px, py - tilt * (px - x), x, y + 1.2f, len, 1.6f); }, Alpha(Hex(0x9fb6cf), 0.35f), 1.5f);
+            c.Fill([=](float px, float py) { return Ellipse(px, py - tilt * (px - x), x, y, len * 0.9f, 1.3f); }, Alpha(Hex(0xffffff), 0.9f), 1.2f);
         } else {
-            c.Fill([=](float px, float py) { return Ellipse(px, py, x, y + 0.8f, 2.2f, 1.2f); }, Alpha(Hex(0x000000), 0.18f), 1);
-            c.Fill([=](float px, float py) { return Ellipse(px, py, x, y, 2.0f, 1.4f); }, [=](float, float py) {
-                return Mix(Shade(col, 1.15f), Shade(col, 0.8f), (py - y + 1.4f) / 2.8f);
-            }, 0.8f);
+            // A twig or a stone looking out of the snow.
+            const auto [x, y] = spot(0, 31, 8);
+            if (Hash01(0, 6, seed) > 0.5f) {
+                c.Fill([=](float px, float py) { return Segment(px, py, x - 3, y + 1, x + 3, y - 1.5f, 0.5f); }, Hex(0x6a5040), 0.7f);
+                c.Fill([=](float px, float py) { return Segment(px, py, x + 0.5f, y, x + 1.5f, y - 2.5f, 0.4f); }, Hex(0x6a5040), 0.7f);
+            } else {
+                pebble(x, y, Hex(0x8a8e98), 1.f);
+                c.Fill([=](float px, float py) { return std::max(Ellipse(px, py, x, y, 2.0f, 1.4f), py - y + 0.3f); }, Alpha(Hex(0xffffff), 0.85f), 0.7f);
+            }
+        }
+        return c.px;
+    }
+    if (name == "meadow") {
+        // Flowers: one, or a few together.
+        const int count = look == 2 ? 1 : 3;
+        const auto [x0, y0] = spot(0, 40, 7);
+        for (int i = 0; i < count; ++i)
+            flower(x0 + (i ? (Hash01(i, 7, seed) - 0.5f) * 9 : 0), y0 + (i ? (Hash01(i, 8, seed) - 0.5f) * 7 : 0), Hash01(i, 5, seed) > 0.45f ? g.dot1 : g.dot2);
+    } else if (name == "forest") {
+        // Fallen leaves, and a twig on the richest look.
+        for (int i = 0; i < (look == 2 ? 3 : 4); ++i) {
+            const auto [x, y] = spot(i, 41, 5);
+            const float a = Hash01(i, 9, seed) * kPi;
+            const Col leaf = Mix(Hex(0xa0703a), Hex(0xc9a04a), Hash01(i, 10, seed));
+            c.Fill([=](float px, float py) {
+                const float dx = px - x, dy = py - y, rx = dx * std::cos(a) + dy * std::sin(a), ry = -dx * std::sin(a) + dy * std::cos(a);
+                return Ellipse(rx, ry, 0, 0, 1.6f, 0.9f);
+            }, Alpha(leaf, 0.9f), 0.7f);
+        }
+        if (look == 3) {
+            const auto [x, y] = spot(0, 42, 8);
+            c.Fill([=](float px, float py) { return Segment(px, py, x - 4, y + 1, x + 4, y - 1, 0.55f); }, Hex(0x5a4028), 0.7f);
+        }
+    } else if (name == "marsh") {
+        // A little wet hollow, or a few brighter shoots.
+        const auto [x, y] = spot(0, 43, 9);
+        if (look == 2) {
+            c.Fill([=](float px, float py) { return Ellipse(px, py, x, y, 4.5f, 2.2f); }, Alpha(Hex(0x4a5a30), 0.45f), 1.5f);
+            c.Fill([=](float px, float py) { return Ellipse(px, py, x - 0.5f, y - 0.4f, 2.2f, 0.9f); }, Alpha(Hex(0x9fc0c0), 0.35f), 1);
+        } else {
+            for (int i = 0; i < 3; ++i) {
+                const float sx = x + (i - 1) * 1.6f;
+                c.Fill([=](float px, float py) { return Segment(px, py, sx, y + 2, sx + (i - 1) * 0.8f, y - 3.5f, 0.45f); }, g.dot1, 0.7f);
+            }
+        }
+    } else {
+        // Pebbles in the hills and the dark lands; the dark lands' sometimes glint.
+        const int count = look == 2 ? 2 : 3;
+        for (int i = 0; i < count; ++i) {
+            const auto [x, y] = spot(i, 44, 6);
+            pebble(x, y, Hash01(i, 5, seed) > 0.45f ? g.dot2 : Shade(g.dark, 0.9f), 0.7f + Hash01(i, 11, seed) * 0.5f);
+        }
+        if (name == "dark" && look == 3) {
+            const auto [x, y] = spot(0, 45, 6);
+            c.Fill([=](float px, float py) { return Circle(px, py, x, y, 3); }, Alpha(g.dot1, 0.25f), 2);
+            c.Fill([=](float px, float py) { return Circle(px, py, x, y, 0.8f); }, Hex(0xc9a0ff), 0.6f);
         }
     }
     return c.px;
@@ -728,12 +852,17 @@ Pixels Solid(Col c) {
 int main(int argc, char** argv) {
     const std::string dir = argc > 1 ? argv[1] : std::string(RPG_DEFAULT_DATA_DIR) + "/maps";
 
-    // Grounds: four looks per ground.
+    // Grounds: a row of sixteen corner tiles for each look ("meadow_<corners>_<look>"); the
+    // town's plaza, paved, has its looks alone.
     Sheet ground{"ground"};
-    for (size_t g = 0; g < kGrounds.size(); ++g)
-        for (int v = 0; v < 4; ++v)
-            ground.Add(GroundTile(kGrounds[g], v, static_cast<uint32_t>(g * 31 + 1)),
-                       std::string(kGrounds[g].name) + "_" + std::to_string(v), json::object(), "ground");
+    for (size_t g = 0; g < kGrounds.size(); ++g) {
+        const bool paved = std::string(kGrounds[g].name) == "plaza";
+        for (int look = 0; look < kGroundLooks; ++look)
+            for (int corners = 0; corners < (paved ? 1 : 16); ++corners)
+                ground.Add(GroundTile(kGrounds[g], corners, look, GroundSeed(g)),
+                           std::string(kGrounds[g].name) + "_" + (paved ? "" : std::to_string(corners) + "_") + std::to_string(look),
+                           paved ? json::object() : json{{"mask", corners}}, "ground");
+    }
 
     // Edges: sixteen corner tiles per overlay. Water and rock block the way where three or
     // four corners are in; a road never does.
@@ -757,7 +886,9 @@ int main(int argc, char** argv) {
     // or along a ridge: the tile turns from the look of the zone north (or west) of the border at
     // its top (or left) side into the look of the zone south (or east) at the other side. The
     // world generator lays them on the first row (or column) past a border whose two zones look
-    // different; these are the borders of the world's six zones.
+    // different; these are the borders of the world's six zones. A ground's blend is laid by its
+    // corners like the ground itself: "<north>~<south>_v_<corners>" turns the first ground's tile
+    // of those corners into the second's.
     Sheet blends{"blends"};
     auto blend = [](const Pixels& a, const Pixels& b, bool across) {
         Pixels out(T, T, 0);
@@ -796,9 +927,9 @@ int main(int argc, char** argv) {
                                                   {"marsh", "forest", false}, {"snow", "dark", true}, {"hills", "marsh", true},
                                                   {"meadow", "forest", true}}}) {
         const size_t g1 = groundIndex(b.first), g2 = groundIndex(b.second);
-        blends.Add(blend(GroundTile(kGrounds[g1], 0, static_cast<uint32_t>(g1 * 31 + 1)), GroundTile(kGrounds[g2], 0, static_cast<uint32_t>(g2 * 31 + 1)),
-                         b.across),
-                   std::string(b.first) + "~" + b.second + (b.across ? "_h" : "_v"), json::object(), "ground");
+        for (int corners = 0; corners < 16; ++corners)
+            blends.Add(blend(GroundTile(kGrounds[g1], corners, 0, GroundSeed(g1)), GroundTile(kGrounds[g2], corners, 0, GroundSeed(g2)), b.across),
+                       std::string(b.first) + "~" + b.second + (b.across ? "_h_" : "_v_") + std::to_string(corners), {{"mask", corners}}, "ground");
     }
     for (const Border& b : std::array<Border, 5>{{{"snowrock", "rock", false}, {"darkrock", "rock", false}, {"snowrock", "darkrock", true},
                                                   {"snowpath", "road", false}, {"snowpath", "ashpath", true}}}) {

@@ -19,6 +19,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -552,13 +553,29 @@ int main(int argc, char** argv) {
         w.roads[Idx(c, r)] = w.CornerTile(Terrain::Road, c, r, LookAt(c, r, &Zone::road));
         w.paving[Idx(c, r)] = w.CornerTile(Terrain::Plaza, c, r, "cobble");
     };
+    // The ground is laid by its corners (see tilegen): every corner of the map is one of its
+    // ground's two kinds, drawn from a source of its own so that the world's other draws stay as
+    // they were. The second kind is likelier in slow waves across the world, so that its patches
+    // gather in places.
+    std::mt19937_64 cornerDraws(seed * 7919 + 17);
+    std::vector<uint8_t> secondKind(static_cast<size_t>(W + 1) * (H + 1));
+    for (int r = 0; r <= H; ++r)
+        for (int c = 0; c <= W; ++c) {
+            const float wave = std::sin(c * 0.23f + std::sin(r * 0.11f) * 1.7f) * std::cos(r * 0.19f - c * 0.05f);
+            secondKind[static_cast<size_t>(r) * (W + 1) + c] = Random::Unit(cornerDraws) < 0.45f + 0.3f * wave;
+        }
+    auto corners = [&](int c, int r) {
+        auto at = [&](int vc, int vr) { return secondKind[static_cast<size_t>(vr) * (W + 1) + vc]; };
+        return std::to_string(at(c, r) | at(c + 1, r) << 1 | at(c, r + 1) << 2 | at(c + 1, r + 1) << 3);
+    };
     for (int r = 0; r < H; ++r)
         for (int c = 0; c < W; ++c) {
             const int z = ZoneOf(c, r);
+            // Most ground is bare; now and then something small lies on it.
             const float v = Random::Range(0.f, 1.f);
-            const int variant = v < 0.5f ? 0 : v < 0.75f ? 1 : v < 0.9f ? 2 : 3;
+            const int look = v < 0.55f ? 0 : v < 0.8f ? 1 : v < 0.92f ? 2 : 3;
             const std::string ground = LookAt(c, r, &Zone::ground);
-            w.ground[Idx(c, r)] = tiles[ground == kZones[z].ground ? ground + "_" + std::to_string(variant) : ground];
+            w.ground[Idx(c, r)] = tiles[ground + "_" + corners(c, r) + (ground == kZones[z].ground ? "_" + std::to_string(look) : "")];
             w.zoneMap[Idx(c, r)] = tiles["zone_" + std::to_string(z)];
             retile(c, r);
         }

@@ -2,18 +2,21 @@
 // their neighbours without a seam: wherever two tiles can lie side by side on the map (their
 // shared corners are the same), the pixels on either side of the line between them are alike.
 // A look that depends on the whole tile instead of its corners shows as a square on the map.
+// Open ground is laid by corners as well, so that it never shows its tile.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/Art.h"
 #include "platform/Log.h"
+#include "platform/TiledMap.h"
 
 using nlohmann::json;
 
@@ -140,18 +143,80 @@ TEST(TileSeamTest, BlendsMeetBothZonesLooksAndEachOther) {
             }
         EXPECT_LT(worst.apart, kSeam) << blend << ": " << worst.where;
     }
-    // Grounds: every look of the first ground before the blend, every look of the second after.
+    // Grounds: the blend of given corners after the first ground's tiles of every look that fit
+    // before it, the second ground's after it, and beside blends of the same border along it.
     for (const Case& c : {Case{"snow", "hills", false}, Case{"dark", "marsh", false}, Case{"hills", "meadow", false}, Case{"marsh", "forest", false},
                           Case{"snow", "dark", true}, Case{"hills", "marsh", true}, Case{"meadow", "forest", true}}) {
-        const std::string name = std::string(c.first) + "~" + c.second + (c.across ? "_h" : "_v");
-        ASSERT_TRUE(blends.count(name)) << name << " is missing";
+        const std::string blend = std::string(c.first) + "~" + c.second + (c.across ? "_h_" : "_v_");
         Worst worst;
-        for (int v = 0; v < 4; ++v) {
-            const std::string first = std::string(c.first) + "_" + std::to_string(v), second = std::string(c.second) + "_" + std::to_string(v);
-            worst.Take(Seam(ground.at(first), blends.at(name), c.across), first + " | " + name);
-            worst.Take(Seam(blends.at(name), ground.at(second), c.across), name + " | " + second);
-        }
-        worst.Take(Seam(blends.at(name), blends.at(name), !c.across), name + " beside itself");
+        for (int a = 0; a < 16; ++a)
+            for (int b = 0; b < 16; ++b) {
+                const std::string na = blend + std::to_string(a), nb = blend + std::to_string(b);
+                ASSERT_TRUE(blends.count(na)) << na << " is missing";
+                if (c.across ? FitAcross(a, b) : FitBelow(a, b))
+                    for (int look = 0; look < 4; ++look) {
+                        const std::string first = std::string(c.first) + "_" + std::to_string(a) + "_" + std::to_string(look);
+                        const std::string second = std::string(c.second) + "_" + std::to_string(b) + "_" + std::to_string(look);
+                        ASSERT_TRUE(ground.count(first) && ground.count(second)) << first << " or " << second << " is missing";
+                        worst.Take(Seam(ground.at(first), blends.at(nb), c.across), first + " | " + nb);
+                        worst.Take(Seam(blends.at(na), ground.at(second), c.across), na + " | " + second);
+                    }
+                if (c.across ? FitBelow(a, b) : FitAcross(a, b)) worst.Take(Seam(blends.at(na), blends.at(nb), !c.across), na + " beside " + nb);
+            }
+        EXPECT_LT(worst.apart, kSeam) << blend << ": " << worst.where;
+    }
+}
+
+// Open ground is laid by corners too: any two of a ground's tiles, of any looks, whose shared
+// corners agree meet without a seam (the things lying on a tile stay clear of its sides).
+TEST(TileSeamTest, GroundTilesOfEveryLookMeetWhereverTheirCornersAgree) {
+    platform::Log::SetMuted(true);
+    const auto ground = LoadSheet("ground");
+    ASSERT_FALSE(ground.empty());
+    for (const char* name : {"meadow", "forest", "marsh", "hills", "snow", "dark"}) {
+        auto tile = [&](int corners, int look) { return std::string(name) + "_" + std::to_string(corners) + "_" + std::to_string(look); };
+        Worst worst;
+        for (int a = 0; a < 16; ++a)
+            for (int b = 0; b < 16; ++b)
+                for (int la = 0; la < 4; ++la)
+                    for (int lb = 0; lb < 4; ++lb) {
+                        const std::string na = tile(a, la), nb = tile(b, lb);
+                        ASSERT_TRUE(ground.count(na) && ground.count(nb)) << na << " or " << nb << " is missing";
+                        if (FitAcross(a, b)) worst.Take(Seam(ground.at(na), ground.at(nb), true), na + " | " + nb);
+                        if (FitBelow(a, b)) worst.Take(Seam(ground.at(na), ground.at(nb), false), na + " over " + nb);
+                    }
         EXPECT_LT(worst.apart, kSeam) << name << ": " << worst.where;
     }
+}
+
+// The world's ground as it is laid: wherever two ground tiles lie side by side their shared
+// corners agree, and every zone's ground shows all sixteen corner combinations (ground laid
+// with one tile, or with tiles of one set of sides, shows its tile as a grid of squares).
+TEST(TileSeamTest, TheWorldsGroundAgreesAtEveryCornerAndVariesInEveryZone) {
+    platform::Log::SetMuted(true);
+    const platform::TiledMap map = platform::TiledMap::Load(kMaps + "world.tmj");
+    const platform::TiledLayer* ground = map.FindLayer("Ground");
+    const platform::TiledLayer* zones = map.FindLayer("ZoneMap");
+    ASSERT_TRUE(ground && zones);
+    const int w = map.width(), h = map.height();
+    auto at = [&](const platform::TiledLayer* layer, const char* key, int c, int r) {
+        return map.TileProperties(layer->gids[static_cast<size_t>(r) * w + c]).value(key, -1);
+    };
+    std::map<int, std::set<int>> seen;
+    std::string unfit;
+    int unfitCount = 0;
+    for (int r = 0; r < h; ++r)
+        for (int c = 0; c < w; ++c) {
+            const int m = at(ground, "mask", c, r);
+            const std::string cell = "(" + std::to_string(c) + ", " + std::to_string(r) + ")";
+            ASSERT_GE(m, 0) << "the ground at " << cell << " is not laid by corners";
+            seen[at(zones, "zone", c, r)].insert(m);
+            const bool across = c + 1 == w || FitAcross(m, at(ground, "mask", c + 1, r));
+            const bool below = r + 1 == h || FitBelow(m, at(ground, "mask", c, r + 1));
+            if (!across || !below) {
+                if (!unfitCount++) unfit = cell + (across ? " and the cell below" : " and the cell to its right");
+            }
+        }
+    EXPECT_EQ(unfitCount, 0) << "first at " << unfit;
+    for (int z = 1; z <= 6; ++z) EXPECT_EQ(seen[z].size(), 16u) << "zone " << z;
 }
