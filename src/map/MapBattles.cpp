@@ -22,6 +22,7 @@
 #include "platform/Random.h"
 #include "platform/Scene.h"
 #include "platform/ui/Widget.h"
+#include "platform/ui/WindowHeights.h"
 
 namespace map {
 
@@ -427,13 +428,9 @@ void OnMapManager::LvlUp() {
         Show(W("MasterBlade"), taken);
     }
     s.SetBool("LvlUpBool", false);
-    if (Widget* window = W("LvlUpWindow")) {
-        // The window's file height has no room for the sword note; it grows by the note when shown.
-        constexpr float kNoteGap = 12;
-        if (lvlUpHeight_ <= 0) lvlUpHeight_ = window->size.y;
-        const Widget* note = W("MasterBlade");
-        window->size.y = lvlUpHeight_ + (note && note->shown ? note->size.y + kNoteGap : 0);
-    }
+    // The window makes room for the sword note only when the note shows.
+    const Widget* note = W("MasterBlade");
+    platform::ui::FitWindowHeight(W("LvlUpWindow"), LvlUpHeight, note && note->shown ? 1 : 0);
     Show(W("LvlUpWindow"), true);
     if (Widget* t = W("CurLvl")) t->text = std::to_string(lvl);
     const int gold = 2 * core::GlobalMethods::RewardGold(lvl);

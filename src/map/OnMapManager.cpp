@@ -31,6 +31,7 @@
 #include "platform/Random.h"
 #include "platform/Scene.h"
 #include "platform/ui/Widget.h"
+#include "platform/ui/WindowHeights.h"
 
 namespace map {
 
@@ -89,6 +90,7 @@ void OnMapManager::ReadConfig(const platform::Config& config) {
     config.Read("AvailableEnemyClasses", AvailableEnemyClasses);
     config.Read("PawnsIdOnSale", PawnsIdOnSale);
     config.Read("color", color);
+    LvlUpHeight = platform::ui::ReadWindowHeights(config, "LvlUpHeight", {"rewards", "sword note"});
     for (const auto& [opener, window] : kTownOpeners) windows_[opener] = WindowOpener{window, "", "", ""};
     config.ReadEach("windows", [this](const std::string& opener, const platform::Config& w) {
         WindowOpener o;

@@ -40,7 +40,8 @@ struct WindowOpener {
 /// "CameraLimitX": [min, max], "CameraLimitY": [min, max], "PlayerSprites": ["hero_0", ...],
 /// "Zones": ["", "Zone1", ...], "ZoneNames": ["", "Greenhollow", ...],
 /// "windows": {"ShowBarracksWindow": {"window": "BarracksWindow", "before": "...", "after": "...",
-/// "onClose": "..."}, ...}, "widgets": {field: widget path, ...}}.
+/// "onClose": "..."}, ...}, "LvlUpHeight": [without the sword note, with it],
+/// "widgets": {field: widget path, ...}}.
 /// A scene object named "TownDot" (from the world map) takes the place of the configured point.
 class OnMapManager : public platform::Component {
 public:
@@ -170,6 +171,9 @@ public:
     std::vector<int> AvailableEnemyClasses;  ///< class ids bands draw ([0] a placeholder; empty = all)
     std::vector<int> PawnsIdOnSale;  ///< the barracks' sale list the starter pawns come from
     std::vector<platform::ui::Color> color;  ///< colour of each difficulty grade
+    /// The level-up window's height without and with the training sword's note (empty: the
+    /// window file's height).
+    std::vector<float> LvlUpHeight;
 
     // ---- working state
     std::vector<EnemyOnMap*> Enemys;
@@ -195,7 +199,6 @@ public:
 
 private:
     std::optional<std::string> cameraPoint_;  ///< the main camera's own point while it looks elsewhere
-    float lvlUpHeight_ = 0;          ///< the level-up window's height without the sword note
     bool newPawnsWaiting_ = false;   ///< the new-recruits note comes once the level-up window closes
     void ShowNewPawns();
     void FindSceneObjects();

@@ -49,6 +49,44 @@ bool HidesNpc1(int place) {
     }
 }
 
+/// The shown bubbles under the prompts' spot, as they stand about the spot (the spot at 0, 0).
+platform::ui::Rect BubbleAboutSpot(Widget& spot) {
+    platform::ui::Canvas::Layout(spot);
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool any = false;
+    for (const auto& b : spot.children) {
+        if (!b->shown) continue;
+        const auto& r = b->rect;
+        x0 = any ? std::min(x0, r.x) : r.x;
+        y0 = any ? std::min(y0, r.y) : r.y;
+        x1 = any ? std::max(x1, r.x + r.w) : r.x + r.w;
+        y1 = any ? std::max(y1, r.y + r.h) : r.y + r.h;
+        any = true;
+    }
+    return {x0 - spot.rect.x, y0 - spot.rect.y, x1 - x0, y1 - y0};
+}
+
+/// Moves the spot `s` so that its bubble stands whole on the screen, `margin` from the edges,
+/// and `margin` clear of each part of `keepOut`, passing each the shorter way: to its right or
+/// below it (the parts are the top bar and the pieces in the screen's top-left corner).
+Vec2 KeepBubbleClear(Vec2 s, const platform::ui::Rect& bubble, const std::vector<platform::ui::Rect>& keepOut,
+                     float margin) {
+    const float W = platform::ui::Canvas::kWidth;
+    s.x = std::clamp(s.x, margin - bubble.x, std::max(margin - bubble.x, W - margin - bubble.x - bubble.w));
+    s.y = std::max(s.y, margin - bubble.y);
+    for (const auto& k : keepOut) {
+        const float left = s.x + bubble.x, top = s.y + bubble.y;
+        const float right = k.x + k.w + margin - left, down = k.y + k.h + margin - top;
+        const bool overlaps = right > 0 && down > 0 && left + bubble.w + margin > k.x && top + bubble.h + margin > k.y;
+        if (!overlaps) continue;
+        if (right < down && left + right + bubble.w <= W - margin)
+            s.x += right;
+        else
+            s.y += down;
+    }
+    return s;
+}
+
 }  // namespace
 
 bool PromptYieldsToWindows(int place) { return place != kGuide && place != kTrainer && place != kBeginners; }
@@ -120,6 +158,8 @@ void PlayerControllerMap::ReadConfig(const platform::Config& config) {
     // The buildings' prompts stand as high as the others unless the scene says otherwise.
     promptLiftBuilding = promptLift;
     config.Read("promptLiftBuilding", promptLiftBuilding);
+    config.Read("promptClearOf", promptClearOf);
+    config.Read("promptMargin", promptMargin);
     config.Read("Maxlvl", Maxlvl);
     Maxlvl = std::max(2, Maxlvl);
     if (config.Has("colorConroller")) {
@@ -159,6 +199,15 @@ void PlayerControllerMap::Awake() {
 }
 
 void PlayerControllerMap::Start() {
+    // The parts of the interface the prompts keep clear of stay where their files put them.
+    platform::ui::Canvas::Layout(scene().ui());
+    promptKeepOut_.clear();
+    for (const auto& name : promptClearOf) {
+        if (const Widget* w = scene().Widget(name))
+            promptKeepOut_.push_back(w->rect);
+        else
+            scene().Report(*this, "promptClearOf: the scene has no widget \"" + name + "\"");
+    }
     CountLevel();
     if (Store().GetInt("Training") == 0) {
         // A new game: the guide speaks first.
@@ -408,10 +457,11 @@ void PlayerControllerMap::LateUpdate() {
     const bool building = at >= 0 && MapPlaces()[static_cast<size_t>(at)].radius >= 50;
     p.y += building ? promptLiftBuilding : promptLift;
     Vec2 s = cam->WorldToScreen(p);
-    // Keep the whole bubble on the screen, clear of the top bar and of the stick.
-    s.x = std::clamp(s.x, 156.f, platform::ui::Canvas::kWidth - 156.f);
-    s.y = std::clamp(s.y, 350.f, platform::ui::Canvas::kHeight - 250.f);
-    spot->offset = s;
+    // Keep the whole bubble on the screen, clear of the stick below and of the top bar, the level
+    // badge and the records button above.
+    s.y = std::min(s.y, platform::ui::Canvas::kHeight - 250.f);
+    spot->offset = {};
+    spot->offset = KeepBubbleClear(s, BubbleAboutSpot(*spot), promptKeepOut_, promptMargin);
 }
 
 // ---------------------------------------------------------------- contacts

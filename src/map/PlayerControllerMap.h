@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/Object.h"
+#include "platform/ui/Widget.h"
 
 namespace platform {
 class Body;
@@ -44,8 +45,9 @@ int PlaceOfTag(const std::string& tag);
 ///
 /// Scene file: {"type": "PlayerControllerMap", "speed": 60, "joystick": "Joystick",
 /// "physicController": false, "colorConroller": ["JoyUp", "JoyRight", "JoyDown", "JoyLeft"],
-/// "promptSpot": "Prompts", "promptLift": 26, "promptLiftBuilding": 90}. The hero needs a Body (its contact circle) and a
-/// HeroFigure below it.
+/// "promptSpot": "Prompts", "promptLift": 26, "promptLiftBuilding": 90,
+/// "promptClearOf": ["TopBar", "LevelBadge"], "promptMargin": 8}. The hero needs a Body (its
+/// contact circle) and a HeroFigure below it.
 class PlayerControllerMap : public platform::Component {
 public:
     void ReadConfig(const platform::Config& config) override;
@@ -99,6 +101,10 @@ public:
     std::string promptSpot = "Prompts";
     float promptLift = 26;  ///< world units above the place where its prompt points
     float promptLiftBuilding = 26;  ///< the same for the town's buildings (over their roofs)
+    /// Widgets a prompt's bubble keeps clear of (the top bar, the level badge, the records button):
+    /// it passes each to its right or below it, whichever is shorter.
+    std::vector<std::string> promptClearOf;
+    float promptMargin = 8;  ///< layout units between a bubble and the screen's edges or those widgets
 
     // ---- working state
     platform::Vec2 moveInput;
@@ -136,6 +142,7 @@ private:
     void ShowJoystick(bool on);
 
     std::array<bool, kPlaceCount> flags_{};
+    std::vector<platform::ui::Rect> promptKeepOut_;  ///< the rectangles of promptClearOf
     platform::Body* rb_ = nullptr;
     HeroFigure* figure_ = nullptr;
     /// Keys or a gamepad steered last (kept across the map's reloads: the player's hands do not

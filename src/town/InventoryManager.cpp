@@ -8,7 +8,7 @@
 #include "platform/Engine.h"
 #include "platform/Scene.h"
 #include "platform/ui/Binding.h"
-#include "town/WindowHeights.h"
+#include "platform/ui/WindowHeights.h"
 #include "town/itemInventory.h"
 
 namespace town {
@@ -39,7 +39,7 @@ void InventoryManager::ReadConfig(const platform::Config& c) {
     c.Read("InventoryCard", InventoryCard);
     c.Read("TradeCard", TradeCard);
     c.Read("EquipBadge", EquipBadge);
-    InfoHeight = ReadWindowHeights(c, "InfoHeight", {"text", "stats", "button"});
+    InfoHeight = ui::ReadWindowHeights(c, "InfoHeight", {"text", "stats", "button"});
 }
 
 const ui::WidgetTable* InventoryManager::widgetTable() const {
@@ -220,7 +220,7 @@ void InventoryManager::ShowItemInfo(int id, bool fromBadge) {
     ui::Show(InfoText, !item.haveStats);
     ui::Show(InfoStats, item.haveStats);
     const bool button = (UseButton && UseButton->shown) || (TakeOffButton && TakeOffButton->shown);
-    FitWindowHeight(InfoWindow, InfoHeight, button ? 2 : item.haveStats ? 1 : 0);
+    ui::FitWindowHeight(InfoWindow, InfoHeight, button ? 2 : item.haveStats ? 1 : 0);
     const int stats[5] = {item.PDmg, item.PDef, item.MDmg, item.MDef, item.Hp};
     for (size_t k = 0; k < InfoStat.size(); ++k) ShowStat(InfoStat[k], stats[k], cat.itemsList);
 }

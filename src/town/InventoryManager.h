@@ -34,7 +34,7 @@ void RefreshEnemyWindow(platform::Scene& scene);
 /// "TradeCard": "", "EquipBadge": "EquipBadge", "InfoHeight": [text, stats, button], "widgets":
 /// {...}}. "TradeCard" names the template of the trader's sell-list cards ("" while the scene has
 /// no trader). "InfoHeight" is the item window's height for an item told in words, one with
-/// figures, and one with its put-on or take-off button (town/WindowHeights.h).
+/// figures, and one with its put-on or take-off button (platform/ui/WindowHeights.h).
 class InventoryManager : public platform::Component, public core::Inventory {
 public:
     using Widget = platform::ui::Widget;

@@ -18,7 +18,7 @@
 #include "platform/ui/Binding.h"
 #include "town/InventoryManager.h"
 #include "town/TraderSc.h"
-#include "town/WindowHeights.h"
+#include "platform/ui/WindowHeights.h"
 
 namespace town {
 
@@ -58,7 +58,7 @@ void TownArmy::ReadConfig(const platform::Config& c) {
     c.Read("SaleCard", SaleCard);
     c.Read("ReserveCard", ReserveCard);
     c.Read("SlotCard", SlotCard);
-    StatsHeight = ReadWindowHeights(c, "StatsHeight", {"look", "use", "buy"});
+    StatsHeight = ui::ReadWindowHeights(c, "StatsHeight", {"look", "use", "buy"});
 }
 
 const ui::WidgetTable* TownArmy::widgetTable() const {
@@ -338,7 +338,7 @@ void TownArmy::ShowStatsFor(StatsUse use) {
     ui::Show(PriceText, use == kStatsBuy);
     ui::Show(BuyButton, use == kStatsBuy);
     ui::Show(UsePawnButton, use == kStatsUse);
-    FitWindowHeight(StatsWindow, StatsHeight, static_cast<size_t>(use));
+    ui::FitWindowHeight(StatsWindow, StatsHeight, static_cast<size_t>(use));
 }
 
 void TownArmy::CloseStatsWindow() { ui::Show(StatsWindow, false); }

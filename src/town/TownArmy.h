@@ -27,7 +27,7 @@ class ArmySlotSc;
 /// "SlotCard": "ArmySlotCard", "StatsHeight": [look, use, buy], "widgets": {...}}. The statistics
 /// window takes the height of what it is opened for (an army slot's pawns only looked at, a
 /// reserve pawn with its use button, a class on sale with the count and the buy button), so no
-/// empty band stands where the other uses' controls would be (town/WindowHeights.h).
+/// empty band stands where the other uses' controls would be (platform/ui/WindowHeights.h).
 class TownArmy : public platform::Component {
 public:
     using Widget = platform::ui::Widget;

@@ -152,6 +152,10 @@ TEST_F(MatchSetupTest, TheRestartPriceShowsTheCoinsOwnedAndWarnsWhenShort) {
             EXPECT_EQ(W(name)->color, c.warned ? ui->damageOrHealColor[2] : normal);
             EXPECT_TRUE(W(name)->parent->shown);
         }
+        const auto* label = W("WindowLosePriceLabel");
+        ASSERT_NE(label, nullptr) << "the defeat window says what the figures are";
+        EXPECT_TRUE(label->shown);
+        EXPECT_EQ(label->parent, W("CoinsToSurrenerTxt0")->parent) << "and the words show and hide with them";
     }
 }
 

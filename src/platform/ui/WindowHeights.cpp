@@ -1,9 +1,10 @@
-#include "town/WindowHeights.h"
+// The height a window takes for each of its uses: read from the scene, given as it opens.
+#include "platform/ui/WindowHeights.h"
 
 #include "platform/Config.h"
 #include "platform/ui/Widget.h"
 
-namespace town {
+namespace platform::ui {
 
 std::vector<float> ReadWindowHeights(const platform::Config& config, const std::string& key,
                                      const std::vector<std::string>& uses) {
@@ -20,8 +21,8 @@ std::vector<float> ReadWindowHeights(const platform::Config& config, const std::
     return heights;
 }
 
-void FitWindowHeight(platform::ui::Widget* window, const std::vector<float>& heights, size_t use) {
+void FitWindowHeight(Widget* window, const std::vector<float>& heights, size_t use) {
     if (window && use < heights.size()) window->size.y = heights[use];
 }
 
-}  // namespace town
+}  // namespace platform::ui
