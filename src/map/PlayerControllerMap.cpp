@@ -67,14 +67,16 @@ platform::ui::Rect BubbleAboutSpot(Widget& spot) {
 }
 
 /// Moves the spot `s` so that its bubble stands whole on the screen, `margin` from the edges,
-/// and `margin` clear of each part of `keepOut`, passing each the shorter way: to its right or
-/// below it (the parts are the top bar and the pieces in the screen's top-left corner).
-Vec2 KeepBubbleClear(Vec2 s, const platform::ui::Rect& bubble, const std::vector<platform::ui::Rect>& keepOut,
+/// and `margin` clear of each shown widget of `keepOut`, passing each the shorter way: to its
+/// right or below it (they are the top bar and the pieces below it at the top of the screen).
+Vec2 KeepBubbleClear(Vec2 s, const platform::ui::Rect& bubble, const std::vector<const Widget*>& keepOut,
                      float margin) {
     const float W = platform::ui::Canvas::kWidth;
     s.x = std::clamp(s.x, margin - bubble.x, std::max(margin - bubble.x, W - margin - bubble.x - bubble.w));
     s.y = std::max(s.y, margin - bubble.y);
-    for (const auto& k : keepOut) {
+    for (const Widget* w : keepOut) {
+        if (!w->VisibleInTree()) continue;
+        const platform::ui::Rect& k = w->rect;
         const float left = s.x + bubble.x, top = s.y + bubble.y;
         const float right = k.x + k.w + margin - left, down = k.y + k.h + margin - top;
         const bool overlaps = right > 0 && down > 0 && left + bubble.w + margin > k.x && top + bubble.h + margin > k.y;
@@ -199,12 +201,13 @@ void PlayerControllerMap::Awake() {
 }
 
 void PlayerControllerMap::Start() {
-    // The parts of the interface the prompts keep clear of stay where their files put them.
+    // The parts of the interface the prompts keep clear of stay where their files put them: laid
+    // out once, they keep their rectangles.
     platform::ui::Canvas::Layout(scene().ui());
     promptKeepOut_.clear();
     for (const auto& name : promptClearOf) {
         if (const Widget* w = scene().Widget(name))
-            promptKeepOut_.push_back(w->rect);
+            promptKeepOut_.push_back(w);
         else
             scene().Report(*this, "promptClearOf: the scene has no widget \"" + name + "\"");
     }
@@ -457,8 +460,8 @@ void PlayerControllerMap::LateUpdate() {
     const bool building = at >= 0 && MapPlaces()[static_cast<size_t>(at)].radius >= 50;
     p.y += building ? promptLiftBuilding : promptLift;
     Vec2 s = cam->WorldToScreen(p);
-    // Keep the whole bubble on the screen, clear of the stick below and of the top bar, the level
-    // badge and the records button above.
+    // Keep the whole bubble on the screen, clear of the stick below and of the top bar, the zone's
+    // name, the level badge and the records button above.
     s.y = std::min(s.y, platform::ui::Canvas::kHeight - 250.f);
     spot->offset = {};
     spot->offset = KeepBubbleClear(s, BubbleAboutSpot(*spot), promptKeepOut_, promptMargin);

@@ -101,8 +101,9 @@ public:
     std::string promptSpot = "Prompts";
     float promptLift = 26;  ///< world units above the place where its prompt points
     float promptLiftBuilding = 26;  ///< the same for the town's buildings (over their roofs)
-    /// Widgets a prompt's bubble keeps clear of (the top bar, the level badge, the records button):
-    /// it passes each to its right or below it, whichever is shorter.
+    /// Widgets a prompt's bubble keeps clear of while they show (the top bar, the zone's name, the
+    /// level badge, the records button): it passes each to its right or below it, whichever is
+    /// shorter.
     std::vector<std::string> promptClearOf;
     float promptMargin = 8;  ///< layout units between a bubble and the screen's edges or those widgets
 
@@ -142,7 +143,7 @@ private:
     void ShowJoystick(bool on);
 
     std::array<bool, kPlaceCount> flags_{};
-    std::vector<platform::ui::Rect> promptKeepOut_;  ///< the rectangles of promptClearOf
+    std::vector<const platform::ui::Widget*> promptKeepOut_;  ///< the widgets of promptClearOf
     platform::Body* rb_ = nullptr;
     HeroFigure* figure_ = nullptr;
     /// Keys or a gamepad steered last (kept across the map's reloads: the player's hands do not

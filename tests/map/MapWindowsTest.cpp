@@ -117,7 +117,7 @@ TEST_F(MapWindowsTest, NewRecruitsNoteWaitsForTheLevelUpWindow) {
     EXPECT_FALSE(Shown("NewPawns"));
 }
 
-TEST_F(MapWindowsTest, APromptStandsClearOfTheTopBarTheLevelBadgeAndTheRecordsButton) {
+TEST_F(MapWindowsTest, APromptStandsClearOfTheTopOfTheScreensHud) {
     auto& m = OpenMap();
     ASSERT_FALSE(m.Enemys.empty());
     platform::Object* band = &m.Enemys[0]->object();
@@ -127,9 +127,13 @@ TEST_F(MapWindowsTest, APromptStandsClearOfTheTopBarTheLevelBadgeAndTheRecordsBu
     ASSERT_EQ(hero.AnyCollisionObject(), band);
     platform::Camera* cam = platform::Camera::Main(scene());
     ASSERT_NE(cam, nullptr);
-    const std::vector<std::string> hud = {"TopBar", "LevelBadge", "RecordsButton"};
+    // The zone's name stays up here: the map hides it only for a band's bubble, in its update.
+    const std::vector<std::string> hud = {"TopBar", "ZoneRibbon", "LevelBadge", "RecordsButton"};
     std::vector<Rect> keepOut;
-    for (const auto& name : hud) keepOut.push_back(RectOf(name));
+    for (const auto& name : hud) {
+        ASSERT_TRUE(Shown(name)) << name;
+        keepOut.push_back(RectOf(name));
+    }
     Widget* prompts = Find("Prompts");
     ASSERT_NE(prompts, nullptr);
     // Every prompt, its place anywhere on the screen and a little past its edges.
