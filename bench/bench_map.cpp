@@ -34,6 +34,19 @@ void KeepPicture(platform::sdl::SdlRenderer& renderer, platform::Scene& scene, c
         renderer.Screenshot(scene, std::string(dir) + "/" + name + ".png");
 }
 
+/// The most chunk pictures the renderer kept alive at once over a run, and their memory.
+struct ChunkPeak {
+    size_t chunks = 0, bytes = 0;
+    void See(const platform::sdl::SdlRenderer& renderer) {
+        chunks = std::max(chunks, renderer.CachedChunks());
+        bytes = std::max(bytes, renderer.ChunkBytes());
+    }
+    void Report(benchmark::State& state) const {
+        state.counters["chunks_peak"] = static_cast<double>(chunks);
+        state.counters["chunk_mb_peak"] = static_cast<double>(bytes) / (1 << 20);
+    }
+};
+
 /// The shipped map, opened on a fresh store in the town and run past its first second, with
 /// the hero walking in circles around the town's square so the world moves under him.
 struct OpenMap {
@@ -94,14 +107,18 @@ void BM_MapFrameDraw(benchmark::State& state) {
         return;
     }
     int frame = 0;
+    ChunkPeak peak;
     renderer->Draw(*map.engine.scene());  // the first frame fills the texture caches
     for (auto _ : state) {
         state.PauseTiming();
+        peak.See(*renderer);
         map.Steer(frame++);
         map.engine.Frame(kFrame);
         state.ResumeTiming();
         renderer->Draw(*map.engine.scene());
     }
+    peak.See(*renderer);
+    peak.Report(state);
     KeepPicture(*renderer, *map.engine.scene(), "map");
 }
 BENCHMARK(BM_MapFrameDraw)->Unit(benchmark::kMillisecond);
@@ -118,8 +135,10 @@ void BM_MapFrameDrawNewGround(benchmark::State& state) {
     }
     renderer->Draw(*map.engine.scene());  // the first frame fills the texture caches
     double worst = 0;
+    ChunkPeak peak;
     for (auto _ : state) {
         state.PauseTiming();
+        peak.See(*renderer);
         map.engine.input.SetGamepadStick({1, 0});
         map.engine.Frame(kFrame);
         state.ResumeTiming();
@@ -128,6 +147,8 @@ void BM_MapFrameDrawNewGround(benchmark::State& state) {
         worst = std::max(worst, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     state.counters["worst_ms"] = worst;
+    peak.See(*renderer);
+    peak.Report(state);
     KeepPicture(*renderer, *map.engine.scene(), "map_new_ground");
 }
 BENCHMARK(BM_MapFrameDrawNewGround)->Unit(benchmark::kMillisecond)->Iterations(480);

@@ -166,12 +166,17 @@ for label, key, what in (
     line(label, r["real"] / 1000.0, unit="ms", limit=FRAME_MS, limit_label="a 60 Hz frame", target=0.25)
     if what and what in r["b"]:
         print(f"  ({r['b'][what]:.0f} cards in the grid)")
+    if "chunks_peak" in r["b"]:
+        print(f"  (at most {r['b']['chunks_peak']:.0f} ground chunk pictures alive, {r['b']['chunk_mb_peak']:.1f} MB)")
 new_ground = find("bench_map/BM_MapFrameDrawNewGround")
 if new_ground:
     line("drawn frame, software renderer 540x960: the map while walking into undrawn ground", new_ground["real"] / 1000.0,
          unit="ms", limit=FRAME_MS, limit_label="a 60 Hz frame", target=0.25)
     if "worst_ms" in new_ground["b"]:
         print(f"  (its worst frame {new_ground['b']['worst_ms']:.2f} ms)")
+    if "chunks_peak" in new_ground["b"]:
+        print(f"  (at most {new_ground['b']['chunks_peak']:.0f} ground chunk pictures alive, "
+              f"{new_ground['b']['chunk_mb_peak']:.1f} MB)")
 # The saves one battle makes.
 battle = find("bench_store/BM_SavesOfOneBattle")
 if battle:

@@ -6,6 +6,8 @@
 // copying loops draw exactly what SDL's copies draw.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <memory>
 
 #include <nlohmann/json.hpp>
@@ -265,4 +267,68 @@ TEST_F(RedrawCacheTest, ChunksMadeAheadOfTheCameraAndGroundCoveringTheViewStayTr
         MoveCamera({150, 0});
         ExpectSameAsFresh("walking past the world's edge");
     }
+}
+
+TEST_F(RedrawCacheTest, WalkingFarKeepsOnlyTheChunksAroundTheCameraAndOnesMadeAgainDrawTheSame) {
+    // A walk around the whole world (5 x 6 chunks a layer) and back to where it began: at every
+    // step the chunks kept are at most those within half a view of the view's edges, of the
+    // ground and of the fog, and the spare ones.
+    scene->Widget("Window")->shown = false;
+    const Camera& cam = *scene->Find("Cam")->GetComponent<Camera>();
+    const std::array<const TileLayer*, 2> drawn{&layer("Ground"), &layer("Fog")};
+    auto bound = [&] {
+        View view;
+        view.centre = scene->Find("Cam")->position();
+        view.size = cam.size;
+        const Vec2 reach = view.HalfExtents() * 2.f;
+        size_t n = sdl::SdlRenderer::kSpareChunks;
+        for (const TileLayer* l : drawn) {
+            const TileLayer::ChunkRange near = l->ChunksIn(view.centre - reach, view.centre + reach);
+            n += static_cast<size_t>((near.c1 - near.c0 + 1) * (near.r1 - near.r0 + 1));
+        }
+        return n;
+    };
+    // The fog left in a patch in the middle of every chunk: its chunks keep only that part, and
+    // fog added beside it or cleared in it shows as in a chunk made whole.
+    TileLayer& fog = layer("Fog");
+    std::vector<int> patches(static_cast<size_t>(fog.width()) * fog.height());
+    for (size_t i = 0; i < patches.size(); ++i) {
+        const int col = static_cast<int>(i) % fog.width() % TileLayer::kChunkCells, row = static_cast<int>(i) / fog.width() % TileLayer::kChunkCells;
+        patches[i] = col >= 5 && col < 9 && row >= 4 && row < 8 ? 4 : 0;
+    }
+    fog.SetGrid(fog.width(), fog.height(), patches);
+    ExpectSameAsFresh("where the walk begins");
+    const float pxPerUnit = 960 / (2 * cam.size);
+    const auto side = static_cast<size_t>(std::ceil(TileLayer::kChunkCells * fog.cellSize * pxPerUnit));
+    EXPECT_LT(kept->ChunkBytes(), kept->CachedChunks() * side * side * 4 * 3 / 4) << "the fog's chunks keep their patch only";
+    fog.SetTile(12, 12, 2);
+    ExpectSameAsFresh("fog beside the part of its chunk kept");
+    fog.SetTile(6, 5, 0);
+    ExpectSameAsFresh("fog cleared in the part kept");
+    const size_t all = drawn.size() * static_cast<size_t>(layer("Ground").chunkColumns() * layer("Ground").chunkRows());
+    size_t most = 0;
+    const struct Leg {
+        Vec2 step;
+        int frames;
+    } legs[] = {{{8, 0}, 175}, {{0, -8}, 210}, {{-8, 0}, 175}, {{0, 8}, 210}};
+    int frames = 0;
+    for (const Leg& leg : legs)
+        for (int i = 0; i < leg.frames; ++i) {
+            MoveCamera(leg.step);
+            kept->Draw(*scene);
+            most = std::max(most, kept->CachedChunks());
+            ASSERT_LE(kept->CachedChunks(), bound()) << "frame " << frames;
+            if (++frames % 150 == 0) {
+                // The fog where the walk began changes meanwhile: its chunks, let go by now, are
+                // made again as they are when the camera comes back.
+                for (int col = 2; col < 12; ++col) fog.SetTile(col, 2 + frames / 150, col % 3 ? 0 : 2);
+                ExpectSameAsFresh("on the walk");
+            }
+        }
+    EXPECT_LT(most, all) << "chunks let go on the way";
+    ExpectSameAsFresh("back where the walk began");
+    // Standing still, none of the chunks around the camera is let go.
+    const size_t standing = kept->CachedChunks();
+    for (int i = 0; i < 60; ++i) kept->Draw(*scene);
+    EXPECT_EQ(kept->CachedChunks(), standing);
 }

@@ -44,10 +44,8 @@ constexpr Color kDarkText{42, 34, 48, 255};
 constexpr Color kAccent{74, 144, 226, 255};
 /// Frames a cached texture may stay unused before it is dropped.
 constexpr uint64_t kEvictAfterFrames = 180;
-/// The same for chunk pictures, which cost more to make again: a walk around the block finds
-/// them still there. Past kManyChunks the short limit holds for them too.
+/// Frames a spare chunk picture (one no camera shows or makes ahead) may stay unused.
 constexpr uint64_t kChunkEvictAfterFrames = 900;
-constexpr size_t kManyChunks = 48;
 constexpr size_t kMaxTextTextures = 600;
 /// The pixel layout of every texture and of the offscreen frame: the software renderer copies
 /// between equal layouts with its fast blitters, and converts every pixel of every copy otherwise.
@@ -370,14 +368,27 @@ struct SdlRenderer::Impl {
     /// copy next to nothing. When a chunk's stamp changes (the stamp is unique, so a new layer
     /// at an old address is no confusion) only the part of its picture that changed is made
     /// again, so the fog clearing cell by cell costs a few cells a step, not a chunk.
+    ///
+    /// A whole chunk keeps only its texture, and of a sparse layer (tree tops, roofs, fog half
+    /// cleared) only the part that holds anything: the rectangle of its blocks that are not
+    /// clear, `at` inside the chunk's size on screen.
     struct ChunkTex {
         Tex tex;
+        SDL_Point at{0, 0};
         uint64_t stamp = 0;
-        Pixels picture;  ///< as the layer composed it, to find what a change touched
+        /// The chunk's picture as the layer composes it (pixelsPerCell a cell), kept only
+        /// while it is made by parts; its size stays.
+        Pixels picture;
+        int pictureW = 0, pictureH = 0;
         /// A chunk made ahead of the camera is made a band of cell rows a frame: the rows
         /// made so far, or -1 once it is whole.
         int rowsMade = -1;
+        /// Whether the texture is only a part of the chunk's w x h pixels on screen.
+        bool Cropped(int w, int h) const { return at.x != 0 || at.y != 0 || tex.w != w || tex.h != h; }
     };
+    /// Where the cells that changed in a whole chunk are composed again, to make its texture
+    /// again there (one for every chunk: the chunks keep no picture of their own).
+    Pixels scratch;
     /// By layer, chunk and size on screen: each camera keeps its own (a minimap beside the world).
     std::map<std::tuple<const TileLayer*, int, int, int, int>, ChunkTex> chunkTextures;
     /// The inside of an opaque panel as it was drawn with everything on it, kept while it
@@ -485,25 +496,7 @@ struct SdlRenderer::Impl {
                     ++it;
                 }
             }
-        // Only chunks with a picture count (a sparse layer's empty chunks hold none).
-        const auto made = static_cast<size_t>(
-            std::count_if(chunkTextures.begin(), chunkTextures.end(), [](const auto& c) { return c.second.tex.texture != nullptr; }));
-        if (made > 2 * kManyChunks) {
-            // A zoom makes every chunk anew each frame: keep only the freshest.
-            std::vector<uint64_t> uses;
-            for (const auto& [k, c] : chunkTextures)
-                if (c.tex.texture) uses.push_back(c.tex.used);
-            std::nth_element(uses.begin(), uses.end() - kManyChunks, uses.end());
-            const uint64_t keepFrom = std::min(uses[uses.size() - kManyChunks], frame);
-            for (auto it = chunkTextures.begin(); it != chunkTextures.end();) {
-                if (it->second.tex.used < keepFrom) {
-                    if (it->second.tex.texture) SDL_DestroyTexture(it->second.tex.texture);
-                    it = chunkTextures.erase(it);
-                } else {
-                    ++it;
-                }
-            }
-        }
+        EvictChunks();
         for (auto it = keptLooks.begin(); it != keptLooks.end();) {
             if (frame - it->second.used > kEvictAfterFrames) {
                 if (it->second.tex.texture) SDL_DestroyTexture(it->second.tex.texture);
@@ -512,15 +505,29 @@ struct SdlRenderer::Impl {
                 ++it;
             }
         }
-        const uint64_t chunkLimit = made > kManyChunks ? kEvictAfterFrames : kChunkEvictAfterFrames;
+    }
+
+    /// Keeps the chunk pictures used this frame (those the cameras show, under a window too, and
+    /// those within half a view round the main camera's), and of the others the kSpareChunks
+    /// used last, for a while: walking on, the ground left behind is let go rather than kept
+    /// for a walk back that may never come.
+    void EvictChunks() {
+        std::vector<decltype(chunkTextures)::iterator> spare;
         for (auto it = chunkTextures.begin(); it != chunkTextures.end();) {
-            if (frame - it->second.tex.used > chunkLimit) {
-                if (it->second.tex.texture) SDL_DestroyTexture(it->second.tex.texture);
-                it = chunkTextures.erase(it);
-            } else {
+            if (it->second.tex.used == frame) {
                 ++it;
+            } else if (!it->second.tex.texture) {
+                it = chunkTextures.erase(it);  // a blank chunk: nothing to keep
+            } else {
+                spare.push_back(it++);
             }
         }
+        std::sort(spare.begin(), spare.end(), [](const auto& a, const auto& b) { return a->second.tex.used > b->second.tex.used; });
+        for (size_t i = 0; i < spare.size(); ++i)
+            if (i >= SdlRenderer::kSpareChunks || frame - spare[i]->second.tex.used > kChunkEvictAfterFrames) {
+                SDL_DestroyTexture(spare[i]->second.tex.texture);
+                chunkTextures.erase(spare[i]);
+            }
     }
 
     // ------------------------------------------------------------ clipping
@@ -1136,14 +1143,15 @@ struct SdlRenderer::Impl {
     /// Makes `rows` more cell rows of a chunk being made by parts (all that are left at most);
     /// the stamp it started from stays, so what changed meanwhile is made again when it shows.
     void MakeRows(const TileLayer& tl, ChunkTex& ct, int cx, int cy, int rows) {
-        const int ppc = tl.pixelsPerCell(), total = ct.picture.h / ppc;
+        const int ppc = tl.pixelsPerCell(), total = ct.pictureH / ppc;
         const int from = ct.rowsMade, to = std::min(total, from + rows);
         const int col0 = cx * TileLayer::kChunkCells, row0 = cy * TileLayer::kChunkCells;
-        tl.ComposeCells(ct.picture, cx, cy, {col0, row0 + from}, {col0 + ct.picture.w / ppc - 1, row0 + to - 1});
+        tl.ComposeCells(ct.picture, cx, cy, {col0, row0 + from}, {col0 + ct.pictureW / ppc - 1, row0 + to - 1});
         // The texture pixels those rows reach, a pixel of filtering into the rows beside them
         // included, so the band's edges come right as the next band is made.
-        UpdateArea(ct, {0, from * ppc, ct.picture.w, (to - from) * ppc}, ct.tex.w, ct.tex.h);
+        UpdateArea(ct, ct.picture, {0, from * ppc, ct.pictureW, (to - from) * ppc}, ct.tex.w, ct.tex.h);
         ct.rowsMade = to >= total ? -1 : to;
+        if (ct.rowsMade < 0) Seal(ct, ct.tex.w, ct.tex.h);
     }
 
     /// Starts making a chunk ahead of the camera, by parts: a clear picture and texture.
@@ -1151,17 +1159,26 @@ struct SdlRenderer::Impl {
         ct.stamp = tl.ChunkStamp(cx, cy);
         if (tl.ChunkBlank(cx, cy)) return UpdateChunk(ct, {}, w, h);
         Pixels canvas = tl.ChunkCanvas(cx, cy);
+        const bool made = NewChunkTexture(ct, w, h, kClear);
+        ct.pictureW = canvas.w, ct.pictureH = canvas.h;
+        ct.picture = std::move(canvas);
+        if (made) ct.rowsMade = 0;
+    }
+
+    /// A new texture of a chunk's whole w x h pixels on screen in place of its old one, every
+    /// block of it classed `blocks`; false when it cannot be made.
+    bool NewChunkTexture(ChunkTex& ct, int w, int h, Coverage blocks) {
         if (ct.tex.texture) SDL_DestroyTexture(ct.tex.texture);
         SDL_Texture* t = SDL_CreateTexture(r, kTextureFormat, Access(), w, h);
         ct.tex = Tex{t, w, h, 0, frame, 0};
-        ct.picture = std::move(canvas);
-        if (!t) return;
+        ct.at = {0, 0};
+        if (!t) return false;
         SDL_SetTextureScaleMode(t, SDL_ScaleModeNearest);
         Expose(ct.tex);
         ct.tex.blocksX = (w + kBlock - 1) / kBlock;
         ct.tex.blocksY = (h + kBlock - 1) / kBlock;
-        ct.tex.blocks.assign(static_cast<size_t>(ct.tex.blocksX) * ct.tex.blocksY, kClear);
-        ct.rowsMade = 0;
+        ct.tex.blocks.assign(static_cast<size_t>(ct.tex.blocksX) * ct.tex.blocksY, blocks);
+        return true;
     }
 
     /// A chunk's picture at w x h pixels brought up to date with its tiles (only the cells that
@@ -1179,15 +1196,21 @@ struct SdlRenderer::Impl {
         if (ct.rowsMade >= 0) MakeRows(tl, ct, cx, cy, TileLayer::kChunkCells);
         const uint64_t stamp = tl.ChunkStamp(cx, cy);
         Cell lo, hi;
-        if (ct.stamp != stamp && ct.tex.texture && ct.tex.w == w && ct.tex.h == h && tl.ChangedSince(cx, cy, ct.stamp, lo, hi)) {
-            // A few cells changed (the fog clearing): only they are drawn again.
+        if (ct.stamp != stamp && ct.tex.texture && tl.ChangedSince(cx, cy, ct.stamp, lo, hi)) {
+            // A few cells changed (the fog clearing): only they are drawn again, composed with
+            // the cells around them that the texture's pixels there are filtered from.
             ct.stamp = stamp;
-            tl.ComposeCells(ct.picture, cx, cy, lo, hi);
             const int ppc = tl.pixelsPerCell(), col0 = cx * TileLayer::kChunkCells, row0 = cy * TileLayer::kChunkCells;
+            const float k = std::max(float(ct.pictureW) / w, float(ct.pictureH) / h);
+            const int around = static_cast<int>(std::ceil(((kBlock + 2) * k + 4) / ppc));
+            if (scratch.w != ct.pictureW || scratch.h != ct.pictureH) scratch = Pixels(ct.pictureW, ct.pictureH, 0);
+            tl.ComposeCells(scratch, cx, cy, {lo.col - around, lo.row - around}, {hi.col + around, hi.row + around});
             SDL_Rect cells{(lo.col - col0) * ppc, (lo.row - row0) * ppc, (hi.col - lo.col + 1) * ppc, (hi.row - lo.row + 1) * ppc};
-            const SDL_Rect whole{0, 0, ct.picture.w, ct.picture.h};
+            const SDL_Rect whole{0, 0, ct.pictureW, ct.pictureH};
             SDL_Rect part;
-            if (SDL_IntersectRect(&cells, &whole, &part)) UpdateArea(ct, part, w, h);
+            // Something new outside the part of a sparse chunk kept: the chunk is made again.
+            if (SDL_IntersectRect(&cells, &whole, &part) && !UpdateArea(ct, scratch, part, w, h))
+                UpdateChunk(ct, tl.ComposeChunk(cx, cy), w, h);
         } else if (ct.stamp != stamp) {
             ct.stamp = stamp;
             UpdateChunk(ct, tl.ComposeChunk(cx, cy), w, h);
@@ -1207,7 +1230,8 @@ struct SdlRenderer::Impl {
     /// chunks that come within half the view of its edge on the side it is heading are made
     /// ahead, nearest to where it is going first, a few a frame, so walking into new
     /// ground shows chunks already made instead of making a whole row of them in one frame; a
-    /// chunk that shows and is not ready is made at once.
+    /// chunk that shows and is not ready is made at once. The chunks within that half view all
+    /// round are kept; the others are let go (EvictChunks).
     template <class ToPx>
     void DrawTileChunks(const TileLayer& tl, const View& view, ToPx toPx, bool ahead) {
         const Vec2 half = view.HalfExtents();
@@ -1218,19 +1242,27 @@ struct SdlRenderer::Impl {
             for (int cx = cr.c0; cx <= cr.c1; ++cx) {
                 SDL_Rect d;
                 int exactW = 0, exactH = 0;
-                if (!ChunkPlace(tl, cx, cy, toPx, d, exactW, exactH) || !Shows(d)) continue;
+                if (!ChunkPlace(tl, cx, cy, toPx, d, exactW, exactH)) continue;
+                if (!Shows(d)) {
+                    // Under a window: kept as it is for when the window closes, not made.
+                    const auto it = chunkTextures.find(std::make_tuple(&tl, cx, cy, d.w, d.h));
+                    if (it != chunkTextures.end()) it->second.tex.used = frame;
+                    continue;
+                }
                 ChunkTex* ct = ReadyChunk(tl, cx, cy, d.w, d.h);
                 // Drawn up to where the next chunk begins: a see-through pixel drawn by two
                 // chunks would show as a dark seam in the fog's soft rims.
-                if (ct->tex.texture) DrawBlocks(ct->tex, d, alpha, exactW, exactH);
+                if (ct->tex.texture)
+                    DrawBlocks(ct->tex, {d.x + ct->at.x, d.y + ct->at.y, ct->tex.w, ct->tex.h}, alpha, exactW - ct->at.x, exactH - ct->at.y);
             }
-        if (!ahead || cr.empty() || rowsAheadLeft <= 0 || !hasLastCentre) return;
+        if (!ahead || cr.empty() || !hasLastCentre) return;
         const Vec2 heading = view.centre - lastCentre;
-        if (heading.Length() < 1e-4f) return;
+        const bool still = heading.Length() < 1e-4f;
         const Vec2 toward = view.centre + heading * 30.f;  // where the camera is in half a second
         struct Near {
             float distance;
             int cx, cy;
+            bool ahead;
         };
         std::vector<Near> ring;
         const Vec2 margin = half;  // half the view beyond each edge
@@ -1240,23 +1272,27 @@ struct SdlRenderer::Impl {
                 if (cx >= cr.c0 && cx <= cr.c1 && cy >= cr.r0 && cy <= cr.r1) continue;
                 const Vec2 at = tl.ChunkTopLeft(cx, cy), size = tl.ChunkWorldSize(cx, cy);
                 const Vec2 middle{at.x + size.x / 2, at.y - size.y / 2}, off = middle - view.centre;
-                if (off.x * heading.x + off.y * heading.y <= 0) continue;  // behind the camera
-                ring.push_back({(middle - toward).Length(), cx, cy});
+                // Those behind the camera are kept if they are there, not made.
+                ring.push_back({(middle - toward).Length(), cx, cy, !still && off.x * heading.x + off.y * heading.y > 0});
             }
         std::sort(ring.begin(), ring.end(), [](const Near& a, const Near& b) { return a.distance < b.distance; });
         for (const Near& n : ring) {
-            if (rowsAheadLeft <= 0) break;
             SDL_Rect d;
             int exactW = 0, exactH = 0;
             if (!ChunkPlace(tl, n.cx, n.cy, toPx, d, exactW, exactH) || tl.ChunkStamp(n.cx, n.cy) == 0) continue;
-            auto [it, fresh] = chunkTextures.try_emplace(std::make_tuple(&tl, n.cx, n.cy, d.w, d.h));
+            const auto key = std::make_tuple(&tl, n.cx, n.cy, d.w, d.h);
+            auto it = chunkTextures.find(key);
+            if (it == chunkTextures.end()) {
+                if (!n.ahead || rowsAheadLeft <= 0) continue;
+                it = chunkTextures.emplace(key, ChunkTex{}).first;
+                StartChunk(tl, it->second, n.cx, n.cy, d.w, d.h);
+            }
             ChunkTex& ct = it->second;
-            if (fresh) StartChunk(tl, ct, n.cx, n.cy, d.w, d.h);
-            if (ct.rowsMade < 0) continue;
             ct.tex.used = frame;
+            if (ct.rowsMade < 0 || !n.ahead || rowsAheadLeft <= 0) continue;
             const int before = ct.rowsMade;
             MakeRows(tl, ct, n.cx, n.cy, rowsAheadLeft);
-            rowsAheadLeft -= (ct.rowsMade < 0 ? ct.picture.h / tl.pixelsPerCell() : ct.rowsMade) - before;
+            rowsAheadLeft -= (ct.rowsMade < 0 ? ct.pictureH / tl.pixelsPerCell() : ct.rowsMade) - before;
         }
     }
 
@@ -1278,7 +1314,7 @@ struct SdlRenderer::Impl {
                 if (!ChunkPlace(*tl, cx, cy, toPx, d, exactW, exactH) || exactW > d.w || exactH > d.h) return false;
                 const auto it = chunkTextures.find(std::make_tuple(tl, cx, cy, d.w, d.h));
                 if (it == chunkTextures.end() || it->second.stamp != tl->ChunkStamp(cx, cy) || !it->second.tex.texture ||
-                    it->second.rowsMade >= 0)
+                    it->second.rowsMade >= 0 || it->second.tex.w != d.w || it->second.tex.h != d.h)
                     return false;
                 const auto& blocks = it->second.tex.blocks;
                 if (!std::all_of(blocks.begin(), blocks.end(), [](uint8_t b) { return b == kCovered; })) return false;
@@ -1425,38 +1461,68 @@ struct SdlRenderer::Impl {
         }
     }
 
-    /// Brings a chunk's texture up to date with its newly composed picture at w x h pixels on
-    /// screen: whole when it is new or its size changed, otherwise only where the pixels differ.
+    /// Makes a chunk's texture again from its newly composed picture at w x h pixels on screen.
     void UpdateChunk(ChunkTex& ct, Pixels px, int w, int h) {
+        ct.rowsMade = -1;
         if (px.empty()) {
             if (ct.tex.texture) SDL_DestroyTexture(ct.tex.texture);
             ct.tex.texture = nullptr;
             ct.picture = {};
             return;
         }
-        const bool whole = !ct.tex.texture || ct.tex.w != w || ct.tex.h != h || ct.picture.w != px.w || ct.picture.h != px.h;
-        SDL_Rect changed{0, 0, px.w, px.h};
-        if (!whole && !ChangedBox(ct.picture, px, changed)) return;
+        if ((!ct.tex.texture || ct.Cropped(w, h)) && !NewChunkTexture(ct, w, h, kPartly)) return;
+        ct.pictureW = px.w, ct.pictureH = px.h;
+        UpdateArea(ct, px, {0, 0, px.w, px.h}, w, h);
         ct.picture = std::move(px);
-        if (whole) {
-            if (ct.tex.texture) SDL_DestroyTexture(ct.tex.texture);
-            SDL_Texture* t = SDL_CreateTexture(r, kTextureFormat, Access(), w, h);
-            ct.tex = Tex{t, w, h, 0, frame, 0};
-            if (!t) return;
-            Expose(ct.tex);
-            SDL_SetTextureScaleMode(t, SDL_ScaleModeNearest);
-            ct.tex.blocksX = (w + kBlock - 1) / kBlock;
-            ct.tex.blocksY = (h + kBlock - 1) / kBlock;
-            ct.tex.blocks.assign(static_cast<size_t>(ct.tex.blocksX) * ct.tex.blocksY, kPartly);
-        }
-        UpdateArea(ct, changed, w, h);
+        Seal(ct, w, h);
     }
 
-    /// Makes the texture pixels of a chunk that the picture's pixels `changed` reach again.
-    void UpdateArea(ChunkTex& ct, const SDL_Rect& changed, int w, int h) {
+    /// A chunk made whole: its picture goes, and a sparse one keeps only the rectangle of its
+    /// blocks that hold anything (when that saves a quarter of it).
+    void Seal(ChunkTex& ct, int w, int h) {
+        Tex& t = ct.tex;
+        int bx0 = t.blocksX, by0 = t.blocksY, bx1 = -1, by1 = -1;
+        for (int by = 0; by < t.blocksY; ++by)
+            for (int bx = 0; bx < t.blocksX; ++bx)
+                if (t.blocks[static_cast<size_t>(by) * t.blocksX + bx] != kClear)
+                    bx0 = std::min(bx0, bx), by0 = std::min(by0, by), bx1 = std::max(bx1, bx), by1 = std::max(by1, by);
+        const SDL_Rect box = bx1 < 0 ? SDL_Rect{0, 0, 0, 0}
+                                     : SDL_Rect{bx0 * kBlock, by0 * kBlock, std::min(w, (bx1 + 1) * kBlock) - bx0 * kBlock,
+                                                std::min(h, (by1 + 1) * kBlock) - by0 * kBlock};
+        if (t.texture && !ct.Cropped(w, h) && size_t(box.w) * box.h * 4 <= size_t(w) * h * 3 && !ct.picture.empty()) {
+            SDL_Texture* small = box.w > 0 ? SDL_CreateTexture(r, kTextureFormat, Access(), box.w, box.h) : nullptr;
+            Tex kept{small, box.w, box.h, 0, t.used, 0};
+            if (small) {
+                // Straight from the whole texture's pixels where they can be read.
+                if (t.px) {
+                    SDL_UpdateTexture(small, nullptr, t.px + static_cast<size_t>(box.y) * t.pitch + box.x, t.pitch * 4);
+                } else {
+                    std::vector<uint32_t> out(static_cast<size_t>(box.w) * box.h);
+                    Resample(ct.picture, w, h, box, out);
+                    SDL_UpdateTexture(small, nullptr, out.data(), box.w * 4);
+                }
+                SDL_SetTextureScaleMode(small, SDL_ScaleModeNearest);
+                Expose(kept);
+                kept.blocksX = bx1 - bx0 + 1, kept.blocksY = by1 - by0 + 1;
+                kept.blocks.resize(static_cast<size_t>(kept.blocksX) * kept.blocksY);
+                for (int by = 0; by < kept.blocksY; ++by)
+                    for (int bx = 0; bx < kept.blocksX; ++bx)
+                        kept.blocks[static_cast<size_t>(by) * kept.blocksX + bx] = t.blocks[static_cast<size_t>(by + by0) * t.blocksX + bx + bx0];
+            }
+            SDL_DestroyTexture(t.texture);
+            t = std::move(kept);
+            ct.at = {box.x, box.y};
+        }
+        ct.picture = {};
+    }
+
+    /// Makes the texture pixels of a chunk that the picture's pixels `changed` reach again,
+    /// from `src` (the chunk's picture, or one right at least around those pixels). False when
+    /// they hold something outside the part of a sparse chunk kept (nothing is changed then).
+    bool UpdateArea(ChunkTex& ct, const Pixels& src, const SDL_Rect& changed, int w, int h) {
         // The texture pixels that the changed picture pixels reach (a pixel more on each side
         // for the filtering), widened to whole blocks so that each block is classed again whole.
-        const float kx = float(ct.picture.w) / w, ky = float(ct.picture.h) / h;
+        const float kx = float(ct.pictureW) / w, ky = float(ct.pictureH) / h;
         auto lo = [](int v, float k) { return std::max(0, static_cast<int>(std::floor((v - 1) / k)) - 1); };
         auto hi = [](int v, float k, int n) { return std::min(n, static_cast<int>(std::ceil((v + 1) / k)) + 1); };
         int x0 = lo(changed.x, kx), y0 = lo(changed.y, ky);
@@ -1465,34 +1531,30 @@ struct SdlRenderer::Impl {
         x1 = std::min(w, (x1 + kBlock - 1) / kBlock * kBlock);
         y1 = std::min(h, (y1 + kBlock - 1) / kBlock * kBlock);
         const SDL_Rect area{x0, y0, x1 - x0, y1 - y0};
-        if (area.w <= 0 || area.h <= 0) return;
+        if (area.w <= 0 || area.h <= 0) return true;
         std::vector<uint32_t> out(static_cast<size_t>(area.w) * area.h);
-        Resample(ct.picture, w, h, area, out);
-        SDL_UpdateTexture(ct.tex.texture, &area, out.data(), area.w * 4);
+        Resample(src, w, h, area, out);
+        // The kept part, in blocks of the whole chunk.
+        Tex& t = ct.tex;
+        const int kbx0 = ct.at.x / kBlock, kby0 = ct.at.y / kBlock;
+        std::vector<std::pair<size_t, Coverage>> classed;
         for (int by = y0 / kBlock; by * kBlock < y1; ++by)
             for (int bx = x0 / kBlock; bx * kBlock < x1; ++bx) {
                 const int bw = std::min(x1, (bx + 1) * kBlock) - bx * kBlock, bh = std::min(y1, (by + 1) * kBlock) - by * kBlock;
-                const uint32_t* at = &out[static_cast<size_t>(by * kBlock - y0) * area.w + (bx * kBlock - x0)];
-                ct.tex.blocks[static_cast<size_t>(by) * ct.tex.blocksX + bx] = CoverageOf(at, area.w, bw, bh);
+                const uint32_t* px = &out[static_cast<size_t>(by * kBlock - y0) * area.w + (bx * kBlock - x0)];
+                const Coverage c = CoverageOf(px, area.w, bw, bh);
+                const bool inside = bx >= kbx0 && by >= kby0 && bx < kbx0 + t.blocksX && by < kby0 + t.blocksY;
+                if (!inside && c != kClear) return false;
+                if (inside) classed.push_back({static_cast<size_t>(by - kby0) * t.blocksX + (bx - kbx0), c});
             }
-    }
-
-    /// The smallest rectangle holding every pixel in which two pictures of one size differ;
-    /// false when they are the same.
-    static bool ChangedBox(const Pixels& a, const Pixels& b, SDL_Rect& box) {
-        int x0 = a.w, y0 = a.h, x1 = -1, y1 = -1;
-        for (int y = 0; y < a.h; ++y) {
-            const uint32_t* ra = &a.rgba[static_cast<size_t>(y) * a.w];
-            const uint32_t* rb = &b.rgba[static_cast<size_t>(y) * a.w];
-            if (std::equal(ra, ra + a.w, rb)) continue;
-            int l = 0, rr = a.w - 1;
-            while (ra[l] == rb[l]) ++l;
-            while (ra[rr] == rb[rr]) --rr;
-            x0 = std::min(x0, l), x1 = std::max(x1, rr);
-            y0 = std::min(y0, y), y1 = y;
+        const SDL_Rect kept{ct.at.x, ct.at.y, t.w, t.h};
+        SDL_Rect part;
+        if (SDL_IntersectRect(&area, &kept, &part)) {
+            const uint32_t* from = &out[static_cast<size_t>(part.y - y0) * area.w + (part.x - x0)];
+            const SDL_Rect local{part.x - ct.at.x, part.y - ct.at.y, part.w, part.h};
+            SDL_UpdateTexture(t.texture, &local, from, area.w * 4);
         }
-        if (x1 < 0) return false;
-        box = {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+        for (const auto& [i, c] : classed) t.blocks[i] = c;
         return true;
     }
 
@@ -2139,6 +2201,12 @@ size_t SdlRenderer::CachedTextures() const {
 size_t SdlRenderer::CachedChunks() const {
     return static_cast<size_t>(std::count_if(impl_->chunkTextures.begin(), impl_->chunkTextures.end(),
                                              [](const auto& c) { return c.second.tex.texture != nullptr; }));
+}
+size_t SdlRenderer::ChunkBytes() const {
+    size_t bytes = 0;
+    for (const auto& [k, c] : impl_->chunkTextures)
+        if (c.tex.texture) bytes += Impl::Bytes(c.tex) + c.picture.rgba.size() * sizeof(uint32_t) + c.tex.blocks.size();
+    return bytes + impl_->scratch.rgba.size() * sizeof(uint32_t);
 }
 
 }  // namespace platform::sdl
