@@ -1,5 +1,6 @@
 #include "core/ListCodec.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace core::ListCodec {
@@ -17,6 +18,7 @@ std::optional<int> ParseWhole(std::string_view piece) {
 
 std::vector<std::string_view> Pieces(std::string_view text) {
     std::vector<std::string_view> out;
+    out.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), ';')));
     for (size_t semi = text.find(';'); semi != std::string_view::npos; semi = text.find(';')) {
         out.push_back(text.substr(0, semi));
         text.remove_prefix(semi + 1);
@@ -24,15 +26,21 @@ std::vector<std::string_view> Pieces(std::string_view text) {
     return out;
 }
 
+void AppendWhole(std::string& text, int value) {
+    char buf[16];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value);
+    text.append(buf, res.ptr);
+}
+
+void Append(std::string& text, int value, char end) {
+    AppendWhole(text, value);
+    text += end;
+}
+
 std::string Write(std::span<const int> values) {
     std::string text;
     text.reserve(values.size() * 4);
-    for (int v : values) {
-        char buf[16];
-        const auto res = std::to_chars(buf, buf + sizeof buf, v);
-        text.append(buf, res.ptr);
-        text += ';';
-    }
+    for (int v : values) Append(text, v);
     return text;
 }
 

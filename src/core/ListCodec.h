@@ -27,6 +27,10 @@ std::optional<int> ParseWhole(std::string_view piece);
 /// The pieces of a list: everything before each ";" (the text after the final ";" is not one).
 std::vector<std::string_view> Pieces(std::string_view text);
 
+/// Appends `value` in decimal.
+void AppendWhole(std::string& text, int value);
+/// Appends `value` in decimal and then `end` (the list's ";", or the "-" inside a piece).
+void Append(std::string& text, int value, char end = ';');
 /// Every value in decimal followed by ";"; "" for no values.
 std::string Write(std::span<const int> values);
 

@@ -894,9 +894,9 @@ struct SaveStore::Writer {
         auto result = platform::WriteFileSafely(job.mainPath, job.text, options);
         if (!result.ok && result.errorCode == ENOENT) {
             // The folder went away while the game ran: make it again and write once more.
-            std::error_code ec;
-            fs::create_directories(job.dir, ec);
-            if (!ec) result = platform::WriteFileSafely(job.mainPath, job.text, options);
+            std::string error;
+            if (platform::MakeFolders(job.dir, error, job.files ? *job.files : platform::FileCalls::System()))
+                result = platform::WriteFileSafely(job.mainPath, job.text, options);
         }
         Note("done", job.number, result.ok ? "ok" : "failed");
         return result;
@@ -1110,20 +1110,28 @@ void SaveStore::SerialiseDocument(std::string& out) const {
     AppendSaveText(out, entryText_);
 }
 
+const std::vector<SaveStore::Value>& SaveStore::Defaults() {
+    static const std::vector<Value> defaults = [] {
+        std::vector<Value> out(kKeyCount);
+        for (std::size_t i = 0; i < kKeyCount; ++i) {
+            const KeyInfo& k = kKeyTable[i];
+            Value& v = out[i];
+            switch (k.type) {
+                case KeyType::Int: ParseInt(k.defaultValue, v.number); break;
+                case KeyType::Bool: ParseBool(k.defaultValue, v.flag); break;
+                case KeyType::String: v.text = k.defaultValue; break;
+            }
+        }
+        return out;
+    }();
+    return defaults;
+}
+
 void SaveStore::ResetToDefaults() {
-    values_.assign(kKeyCount, Value{});
+    values_ = Defaults();  // keeps the strings' room: a store is reset on every open
     entryText_.resize(kKeyCount);
     entryStale_.assign(kKeyCount, true);
     unsent_.assign(kKeyCount, true);
-    for (std::size_t i = 0; i < kKeyCount; ++i) {
-        const KeyInfo& k = kKeyTable[i];
-        Value& v = values_[i];
-        switch (k.type) {
-            case KeyType::Int: ParseInt(k.defaultValue, v.number); break;
-            case KeyType::Bool: ParseBool(k.defaultValue, v.flag); break;
-            case KeyType::String: v.text = k.defaultValue; break;
-        }
-    }
     changedSinceSave_ = true;
     changedSinceUpload_ = true;
 }
@@ -1176,12 +1184,8 @@ bool SaveStore::Open(const std::string& saveDir, OpenMode mode) {
     lastSaveOk_ = true;
     ResetToDefaults();
 
-    std::error_code ec;
-    if (!readOnly_) {
-        fs::create_directories(saveDir, ec);
-        if (ec) platform::Log::Write("The save folder " + saveDir + " cannot be created: " +
-                                     ec.message());
-    }
+    if (std::string error; !readOnly_ && !platform::MakeFolders(saveDir, error, Files()))
+        platform::Log::Write("The save folder " + saveDir + " cannot be created: " + error);
     cloud_->SetDefaultFolder((fs::path(saveDir) / "cloud").string());
 
     mainPath_ = (fs::path(saveDir) / kFileName).string();
@@ -1210,8 +1214,13 @@ bool SaveStore::Open(const std::string& saveDir, OpenMode mode) {
         return name;
     };
 
+    // Asked through the store's own file calls, as everything it reads and writes.
+    auto exists = [&](const std::string& path) {
+        platform::FileInfo info;
+        return Files().Stat(path.c_str(), info) == 0;
+    };
     std::string why;
-    const bool hasMain = fs::exists(main, ec);
+    const bool hasMain = exists(main);
     if (hasMain && ReadCopy(main, why)) return true;
 
     // The main copy is unreadable or missing: fall back to the backup, setting aside whatever
@@ -1223,7 +1232,7 @@ bool SaveStore::Open(const std::string& saveDir, OpenMode mode) {
         stuck = keptAs.empty();
     }
     bool loadedBackup = false;
-    if (fs::exists(backup, ec)) {
+    if (exists(backup)) {
         std::string backupWhy;
         loadedBackup = ReadCopy(backup, backupWhy);
         if (!loadedBackup) {

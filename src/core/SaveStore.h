@@ -195,6 +195,8 @@ private:
         std::string text;
         int64_t writtenAt = 0;
     };
+    /// Every key's default value, in table order.
+    static const std::vector<Value>& Defaults();
     std::size_t IndexFor(std::string_view key, KeyType type) const;
     void Stamp(std::size_t index);
     /// The key's value or write time has changed: its entry in the save text is laid out again,

@@ -40,13 +40,14 @@ void Show(Widget* w, bool on) {
 constexpr int kRingSlot = 5;
 constexpr int kWeaponSlot = 4;
 
-/// The pieces of a band list, one per band; the last (empty) piece after the final ";" is kept
-/// so the list is one longer than the bands, as it is written.
-std::vector<std::string> Split(const std::string& text) {
-    std::vector<std::string> out;
-    for (auto piece : core::ListCodec::Pieces(text)) out.emplace_back(piece);
-    return out;
+/// The pieces of a band list, one per band, into `out` (its strings are reused: the lists are
+/// read again on every start of the map and after every battle).
+void Split(const std::string& text, std::vector<std::string>& out) {
+    const auto pieces = core::ListCodec::Pieces(text);
+    out.resize(pieces.size());
+    for (size_t i = 0; i < pieces.size(); ++i) out[i].assign(pieces[i]);
 }
+
 
 int Whole(const std::vector<std::string>& pieces, size_t i, int fallback) {
     if (i >= pieces.size()) return fallback;
@@ -66,11 +67,13 @@ void ClearArmy() { core::WriteArmy(Store(), core::StoreKeys::Army::Player, core:
 
 // ---------------------------------------------------------------- the bands' lists
 
-std::vector<int> OnMapManager::EnemyClassPool() const {
+const std::vector<int>& OnMapManager::EnemyClassPool() const {
     if (!AvailableEnemyClasses.empty()) return AvailableEnemyClasses;
-    std::vector<int> all;
-    for (size_t k = 0; k < Cat().classData.size(); ++k) all.push_back(static_cast<int>(k));
-    return all;
+    if (allClasses_.size() != Cat().classData.size()) {
+        allClasses_.clear();
+        for (size_t k = 0; k < Cat().classData.size(); ++k) allClasses_.push_back(static_cast<int>(k));
+    }
+    return allClasses_;
 }
 
 void OnMapManager::RollEnemys() {
@@ -79,13 +82,15 @@ void OnMapManager::RollEnemys() {
 
 void OnMapManager::SaveEnemys() {
     std::string spawn, dead, lvls, maxIndex, pawns;
+    for (std::string* list : {&spawn, &dead, &lvls, &maxIndex, &pawns}) list->reserve(Enemys.size() * 12);
     for (const EnemyOnMap* e : Enemys) {
-        spawn += std::to_string(e->NextSpwnTime) + ";";
+        core::ListCodec::Append(spawn, e->NextSpwnTime);
         dead += e->IsDead ? "t;" : "f;";
-        lvls += std::to_string(e->Lvl) + ";";
-        maxIndex += std::to_string(e->indexMax) + ";";
-        pawns += std::to_string(e->CaseNum[1]) + "-" + std::to_string(e->CaseNum[2]) + "-" +
-                 std::to_string(e->CaseNum[3]) + ";";
+        core::ListCodec::Append(lvls, e->Lvl);
+        core::ListCodec::Append(maxIndex, e->indexMax);
+        core::ListCodec::Append(pawns, e->CaseNum[1], '-');
+        core::ListCodec::Append(pawns, e->CaseNum[2], '-');
+        core::ListCodec::Append(pawns, e->CaseNum[3]);
     }
     auto& s = Store();
     s.SetString("EnemySpawnTime", spawn);
@@ -99,11 +104,11 @@ void OnMapManager::SaveEnemys() {
 void OnMapManager::LoadEnemys() {
     platform::Log::Debug("LoadEnemys");
     auto& s = Store();
-    NextSpawnTime = Split(s.GetString("EnemySpawnTime"));
-    EnemyIsDead = Split(s.GetString("EnemyIsDead"));
-    EnemyLvls = Split(s.GetString("EnemyLvls"));
-    MaxEnemyIndex = Split(s.GetString("MaxEnemyIndex"));
-    EnemyPawns = Split(s.GetString("EnemyPawns"));
+    Split(s.GetString("EnemySpawnTime"), NextSpawnTime);
+    Split(s.GetString("EnemyIsDead"), EnemyIsDead);
+    Split(s.GetString("EnemyLvls"), EnemyLvls);
+    Split(s.GetString("MaxEnemyIndex"), MaxEnemyIndex);
+    Split(s.GetString("EnemyPawns"), EnemyPawns);
     const size_t bands = Enemys.size();
     for (auto* list : {&NextSpawnTime, &EnemyIsDead, &EnemyLvls, &MaxEnemyIndex, &EnemyPawns}) list->resize(bands + 1);
     for (size_t i = 0; i < bands; ++i) {

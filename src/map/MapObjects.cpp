@@ -1,5 +1,6 @@
 #include "map/MapObjects.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <nlohmann/json.hpp>
@@ -127,9 +128,16 @@ void ReadSlots(const platform::Config& config, const char* key, int (&out)[4]) {
 
 const core::ClassData& ClassOf(int id) { return core::Catalogues::Get().Class(id); }
 
-std::string TokenOf(int id) {
+/// Puts the token of class `id` into `out` (in place: the band's looks are written often while the
+/// map loads its lists, and a token fits in the string's own room).
+void WriteToken(std::string& out, int id) {
     const core::ClassData& c = ClassOf(id);
-    return c.icon.empty() ? "pawn_" + std::to_string(id) : c.icon;
+    if (!c.icon.empty()) {
+        out = c.icon;
+        return;
+    }
+    out.assign("pawn_");
+    core::ListCodec::AppendWhole(out, id);
 }
 
 }  // namespace
@@ -214,7 +222,8 @@ void EnemyOnMap::GetStatsToEnemy() {
     auto* map = OnMapManager::Current();
     if (!traningOrc) {
         Lvl = platform::Random::RangeInclusive(RangeLvl[0], RangeLvl[1]);
-        const std::vector<int> pool = map ? map->EnemyClassPool() : std::vector<int>{};
+        static const std::vector<int> kNoPool;
+        const std::vector<int>& pool = map ? map->EnemyClassPool() : kNoPool;
         for (int k = 1; k <= 3; ++k) {
             CaseNum[k] = pool.size() > 1 ? pool[static_cast<size_t>(platform::Random::Range(1, static_cast<int>(pool.size())))] : 0;
             QuantityInCase[k] = Lvl;
@@ -250,34 +259,50 @@ void EnemyOnMap::EnemyDie(int nextTime) {
 std::string EnemyOnMap::GetClockValue(float seconds) { return core::GlobalMethods::GetClockValue(seconds); }
 
 std::string EnemyOnMap::LabelText(double now) const {
-    if (IsDead) return GetClockValue(static_cast<float>(NextSpwnTime - now));
-    return "Lvl " + std::to_string(Lvl);
+    std::string text;
+    WriteLabel(text, now);
+    return text;
+}
+
+void EnemyOnMap::WriteLabel(std::string& out, double now) const {
+    if (IsDead) {
+        out = GetClockValue(static_cast<float>(NextSpwnTime - now));
+        return;
+    }
+    out.assign("Lvl ");
+    core::ListCodec::AppendWhole(out, Lvl);
 }
 
 void EnemyOnMap::ShowFigure() {
     shownDead_ = IsDead;
     if (figure_) {
-        figure_->picture = TokenOf(CaseNum[indexMax]);
+        WriteToken(figure_->picture, CaseNum[indexMax]);
         figure_->object().SetActive(!IsDead);
     }
     if (grave_) grave_->object().SetActive(IsDead);
     if (label_) label_->object().SetActive(!traningOrc);
     // The camp's own picture goes with the living band.
-    for (auto& c : object().components())
-        if (auto* s = dynamic_cast<platform::Sprite*>(c.get())) s->visible = !IsDead;
-    for (auto& child : object().children())
-        if (child->name() == "Picture") child->SetActive(!IsDead);
+    if (!campFound_) {
+        campFound_ = true;
+        for (auto& c : object().components())
+            if (auto* s = dynamic_cast<platform::Sprite*>(c.get())) campSprites_.push_back(s);
+        for (auto& child : object().children())
+            if (child->name() == "Picture") campPictures_.push_back(child.get());
+    }
+    for (platform::Sprite* s : campSprites_) s->visible = !IsDead;
+    for (platform::Object* p : campPictures_) p->SetActive(!IsDead);
     ShowMiniMap();
 }
 
 void EnemyOnMap::ShowMiniMap() {
     if (MainSprite_MiniMap) {
-        MainSprite_MiniMap->emblemPicture = TokenOf(CaseNum[indexMax]);
+        WriteToken(MainSprite_MiniMap->emblemPicture, CaseNum[indexMax]);
         MainSprite_MiniMap->visible = !IsDead;
     }
     if (TextMesh_MiniMap) {
-        auto* map = OnMapManager::Current();
-        TextMesh_MiniMap->emblem = LabelText(map ? map->CurTime() : 0.0);
+        // Only a beaten band's label needs the clock (its countdown).
+        auto* map = IsDead ? OnMapManager::Current() : nullptr;
+        WriteLabel(TextMesh_MiniMap->emblem, map ? map->CurTime() : 0.0);
         TextMesh_MiniMap->visible = !IsDead && !traningOrc;
     }
 }
@@ -285,7 +310,7 @@ void EnemyOnMap::ShowMiniMap() {
 void EnemyOnMap::Update() {
     if (traningOrc) return;
     auto* map = OnMapManager::Current();
-    txtEnemy = LabelText(map ? map->CurTime() : 0.0);
+    WriteLabel(txtEnemy, map ? map->CurTime() : 0.0);
     if (TextMesh_MiniMap) TextMesh_MiniMap->emblem = txtEnemy;
     if (label_) {
         label_->emblem = txtEnemy;

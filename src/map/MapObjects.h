@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 #include "platform/Object.h"
 
@@ -108,6 +109,8 @@ public:
     void CountPower();
     /// The label text for clock second `now`: the countdown while dead, else "Lvl n".
     std::string LabelText(double now) const;
+    /// LabelText into `out`, in place.
+    void WriteLabel(std::string& out, double now) const;
 
     int RangeLvl[2] = {1, 1};
     bool traningOrc = false;
@@ -140,6 +143,11 @@ private:
     platform::Sprite* figure_ = nullptr;
     platform::Sprite* label_ = nullptr;
     platform::Sprite* grave_ = nullptr;
+    /// The camp's own pictures (its Sprites and its children named "Picture"), found once: the
+    /// band's looks are switched many times while the map loads its lists.
+    std::vector<platform::Sprite*> campSprites_;
+    std::vector<platform::Object*> campPictures_;
+    bool campFound_ = false;
     bool shownDead_ = false;
 };
 

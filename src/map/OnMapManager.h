@@ -134,7 +134,7 @@ public:
     /// Rolls every band anew (no save).
     void RollEnemys();
     /// Class ids a band may draw from; entry 0 is never drawn.
-    std::vector<int> EnemyClassPool() const;
+    const std::vector<int>& EnemyClassPool() const;
     /// Whether ring `id` is worn in the ring slot.
     static bool RingOn(int id);
 
@@ -199,6 +199,7 @@ public:
 
 private:
     std::optional<std::string> cameraPoint_;  ///< the main camera's own point while it looks elsewhere
+    mutable std::vector<int> allClasses_;      ///< every class id, the pool without AvailableEnemyClasses
     bool newPawnsWaiting_ = false;   ///< the new-recruits note comes once the level-up window closes
     void ShowNewPawns();
     void FindSceneObjects();

@@ -162,7 +162,7 @@ Component& Object::Attach(std::unique_ptr<Component> c, const std::string& typeN
     c->typeName_ = typeName;
     Component& ref = *c;
     components_.push_back(std::move(c));
-    scene_->TreeChanged();
+    scene_->ShapeChanged();
     if (scene_->begunForAttach()) {
         scene_->BindWidgets(ref);
         ref.awoken_ = true;
@@ -181,7 +181,7 @@ Component* Object::GetComponent(const std::string& typeName) const {
 void Object::Destroy() {
     if (destroyed_) return;
     destroyed_ = true;
-    scene_->TreeChanged();
+    scene_->ShapeChanged();
     for (auto& ch : children_) ch->Destroy();
     scene_->MarkDestroyed();
 }

@@ -170,7 +170,7 @@ void Scene::ResolveOwners(ui::Widget& w) {
 void Scene::Begin() {
     if (begun_) return;
     begun_ = true;
-    TreeChanged();
+    ShapeChanged();
     std::vector<Component*> all;
     ForEachObject([&](Object& o) {
         for (auto& c : o.components()) all.push_back(c.get());
@@ -191,7 +191,7 @@ void Scene::BindWidgets(Component& c) {
 Object& Scene::CreateObject(std::string name, Object* parent) {
     auto obj = std::make_unique<Object>(*this, std::move(name));
     Object& ref = *obj;
-    TreeChanged();
+    ShapeChanged();
     if (parent) {
         ref.parent_ = parent;
         parent->children_.push_back(std::move(obj));
@@ -208,7 +208,7 @@ Object& Scene::CreateFromJson(const json& desc, Object* parent) {
 }
 
 void Scene::WakeSubtree(Object& root) {
-    TreeChanged();
+    ShapeChanged();
     std::vector<Component*> all;
     std::function<void(Object&)> collect = [&](Object& x) {
         for (auto& c : x.components()) all.push_back(c.get());
@@ -310,7 +310,7 @@ void Scene::BuildComponent(Object& o, const json& cd, const std::string& pointer
                                       (use.widget ? "widget template" : "template") + " \"" + use.name + "\"");
     // Not Attach(): components of a description wake together once the whole tree exists.
     o.components_.push_back(std::move(c));
-    TreeChanged();
+    ShapeChanged();
 }
 
 void Scene::PlaceWidget(Object& o, const json& spec, const std::string& pointer, ui::Widget* widgetParent) {
@@ -574,8 +574,11 @@ bool Reaches(const Object& o, const Component& c, uint8_t hook, uint8_t hooksOfT
 void Scene::RefreshLists() const {
     if (listsVersion_ == treeVersion_ || walking_ > 0) return;
     for (auto* list : {&live_, &liveUpdate_, &liveFixed_, &liveLate_}) list->clear();
-    bodies_.clear();
-    cameras_.clear();
+    const bool shape = shapeListsVersion_ != shapeVersion_;
+    if (shape) {
+        bodies_.clear();
+        cameras_.clear();
+    }
     ForEachObject([&](Object& o) {
         for (auto& ptr : o.components()) {
             Component* c = ptr.get();
@@ -585,13 +588,28 @@ void Scene::RefreshLists() const {
                 if (c->frameHooks_ & kHookFixedUpdate) liveFixed_.push_back(c);
                 if (c->frameHooks_ & kHookLateUpdate) liveLate_.push_back(c);
             }
-            if (c->isBody_ < 0) c->isBody_ = dynamic_cast<Body*>(c) ? 1 : 0;
-            if (c->isCamera_ < 0) c->isCamera_ = dynamic_cast<Camera*>(c) ? 1 : 0;
-            if (c->isBody_) bodies_.push_back(static_cast<Body*>(c));
-            if (c->isCamera_) cameras_.push_back(static_cast<Camera*>(c));
+            if (shape) AddToShapeLists(*c);
         }
     });
     listsVersion_ = treeVersion_;
+    shapeListsVersion_ = shapeVersion_;
+}
+
+void Scene::AddToShapeLists(Component& c) const {
+    if (c.isBody_ < 0) c.isBody_ = dynamic_cast<Body*>(&c) ? 1 : 0;
+    if (c.isCamera_ < 0) c.isCamera_ = dynamic_cast<Camera*>(&c) ? 1 : 0;
+    if (c.isBody_) bodies_.push_back(static_cast<Body*>(&c));
+    if (c.isCamera_) cameras_.push_back(static_cast<Camera*>(&c));
+}
+
+void Scene::RefreshShapeLists() const {
+    if (shapeListsVersion_ == shapeVersion_ || walking_ > 0) return;
+    bodies_.clear();
+    cameras_.clear();
+    ForEachObject([&](Object& o) {
+        for (auto& ptr : o.components()) AddToShapeLists(*ptr);
+    });
+    shapeListsVersion_ = shapeVersion_;
 }
 
 template <class F>
@@ -623,12 +641,12 @@ void Scene::ForEachLive(const std::vector<Component*>& list, uint8_t hook, F&& f
 }
 
 const std::vector<Body*>& Scene::Bodies() {
-    RefreshLists();
+    RefreshShapeLists();
     return bodies_;
 }
 
 const std::vector<Camera*>& Scene::Cameras() const {
-    RefreshLists();
+    RefreshShapeLists();
     return cameras_;
 }
 
@@ -699,7 +717,7 @@ void Scene::ApplicationQuit() {
 void Scene::FlushDestroyed() {
     if (!hasDestroyed_) return;
     hasDestroyed_ = false;
-    TreeChanged();  // the lists hold pointers to what goes now
+    ShapeChanged();  // the lists hold pointers to what goes now
     std::function<void(Object&)> destroyHooks = [&](Object& o) {
         for (auto& ch : o.children()) destroyHooks(*ch);
         for (auto& c : o.components()) {

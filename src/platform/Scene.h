@@ -180,9 +180,15 @@ public:
     /// Tears the scene down: OnDestroy of every component, pending calls dropped.
     void Unload();
 
-    /// Objects and components report every change of the tree, of an active flag or of an
-    /// enabled flag here; the per-frame lists below are rebuilt from the tree after one.
+    /// Objects and components report every change of an active or an enabled flag here; the
+    /// per-frame lists below are rebuilt from the tree after one.
     void TreeChanged() { ++treeVersion_; }
+    /// An object or a component came or went (or is marked to go): the per-frame lists and the
+    /// lists of every body and camera are rebuilt.
+    void ShapeChanged() {
+        ++treeVersion_;
+        ++shapeVersion_;
+    }
     /// Every body of the scene (active or not), in tree order.
     const std::vector<Body*>& Bodies();
     /// Every camera of the scene (active or not), in tree order.
@@ -245,8 +251,14 @@ private:
     mutable int walking_ = 0;      ///< phases walking the cached lists right now
     mutable std::vector<Component*> live_;  ///< every live component
     mutable std::vector<Component*> liveUpdate_, liveFixed_, liveLate_;  ///< those with the hook
+    // Every body and camera, active or not: they change only with the tree's shape, not with a
+    // flag (a band shown or hidden on the map does not send the camera lookup through the tree).
+    uint64_t shapeVersion_ = 1;
+    mutable uint64_t shapeListsVersion_ = 0;
     mutable std::vector<Body*> bodies_;
     mutable std::vector<Camera*> cameras_;
+    void RefreshShapeLists() const;
+    void AddToShapeLists(Component& c) const;
 };
 
 }  // namespace platform

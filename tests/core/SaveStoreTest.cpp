@@ -319,6 +319,43 @@ TEST(SaveStoreFile, TextThatIsNotUtf8StillSavesAndUploads) {
     EXPECT_EQ(again.store.GetInt("Coins"), 4);
 }
 
+TEST(SaveStoreFile, AStoreOnOtherFileCallsKeepsItsFolderAndItsCopiesThereAlone) {
+    // Everything the store does with its folder goes through its file calls: making the folder,
+    // asking for its copies, making it again when it went away while the game ran.
+    TempFolder disk;
+    const std::string dir = (disk.path / "in-memory" / "save").string();
+    platform::MemoryFiles files;
+    for (const bool here : {false, true}) {
+        SCOPED_TRACE(here ? "written on the saving thread" : "written by the writer thread");
+        files.Clear();
+        Device d;
+        d.store.SetFileCalls(&files);
+        d.store.SetWriteOnCallerThread(here);
+        ASSERT_TRUE(d.store.Open(dir));
+        EXPECT_EQ(files.List((disk.path / "in-memory").string()), std::vector<std::string>{"save"});
+        d.store.SetInt("Coins", 5);
+        SaveAndWait(d.store);
+        d.store.SetInt("Coins", 6);
+        SaveAndWait(d.store);
+        EXPECT_FALSE(fs::exists(disk.path / "in-memory")) << "nothing reached the disk";
+
+        Device again;
+        again.store.SetFileCalls(&files);
+        ASSERT_TRUE(again.store.Open(dir));
+        EXPECT_EQ(again.store.GetInt("Coins"), 6) << "the save there is found";
+        files.Unlink((dir + "/save.json").c_str());
+        EXPECT_TRUE(again.store.Open(dir));
+        EXPECT_EQ(again.store.GetInt("Coins"), 5) << "and without it, its backup";
+
+        files.Clear();  // the folder went away
+        d.store.SetInt("Coins", 7);
+        SaveAndWait(d.store);
+        EXPECT_TRUE(d.store.LastSaveSucceeded());
+        ASSERT_TRUE(again.store.Open(dir));
+        EXPECT_EQ(again.store.GetInt("Coins"), 7);
+    }
+}
+
 TEST(SaveStoreFile, AWriteWithoutSaveIsLostOnRestart) {
     TempFolder dir;
     {

@@ -4,39 +4,23 @@
 //
 // The first byte chooses where the rest goes: 0 the save, 1 the backup (no save), 2 both (the
 // rest cut in two). The save folder lives in memory: no input touches the disk.
-#include <unistd.h>
-
 #include <array>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <string>
 
 #include "FuzzCheck.h"
 #include "platform/CloudSave.h"
 #include "platform/Log.h"
 
-namespace fs = std::filesystem;
-
 namespace {
 
-/// The save folders, one for each place the input can go, and one to read a save back in. The
-/// store asks the system whether a copy is there before it reads it through its file calls, so
-/// each folder holds, once and for good, empty stand-ins on disk for the copies it has in memory.
-fs::path StandInRoot() { return fs::temp_directory_path() / ("rpg_fuzz_save_" + std::to_string(::getpid())); }
-void RemoveStandIns() {
-    std::error_code ec;
-    fs::remove_all(StandInRoot(), ec);
-}
-
-/// A save folder and the names of its two copies in it.
+/// A save folder (in memory) and the names of its two copies in it.
 struct Folder {
     std::string dir, main, backup;
-    explicit Folder(const fs::path& path)
-        : dir(path.string()),
-          main((path / core::SaveStore::kFileName).string()),
-          backup((path / core::SaveStore::kBackupName).string()) {}
+    explicit Folder(const std::string& path)
+        : dir(path), main(path + "/" + core::SaveStore::kFileName), backup(path + "/" + core::SaveStore::kBackupName) {}
 };
 
+/// The save folders, one for each place the input can go, and one to read a save back in.
 struct Folders {
     platform::MemoryFiles files;
     platform::CloudSave cloud;  // never signed in: nothing is uploaded
@@ -44,26 +28,15 @@ struct Folders {
     // thread, so that no input waits for a writer thread.
     core::SaveStore store{cloud};
     core::SaveStore again{cloud};
-    std::array<Folder, 3> byMode;
-    Folder readBack;
-    Folders()
-        : byMode{Folder(MakeStandIns("save", true, false)), Folder(MakeStandIns("backup", false, true)),
-                 Folder(MakeStandIns("both", true, true))},
-          readBack(MakeStandIns("again", true, true)) {
+    std::array<Folder, 3> byMode{Folder("/save"), Folder("/backup"), Folder("/both")};
+    Folder readBack{"/again"};
+    Folders() {
         platform::Log::SetMuted(true);
         cloud.SetFileCalls(&files);
         store.SetFileCalls(&files);
         again.SetFileCalls(&files);
         store.SetWriteOnCallerThread(true);
         again.SetWriteOnCallerThread(true);
-        std::atexit([] { RemoveStandIns(); });
-    }
-    static fs::path MakeStandIns(const char* name, bool main, bool backup) {
-        const fs::path dir = StandInRoot() / name;
-        fs::create_directories(dir);
-        if (main) std::ofstream(dir / core::SaveStore::kFileName);
-        if (backup) std::ofstream(dir / core::SaveStore::kBackupName);
-        return dir;
     }
 };
 

@@ -86,6 +86,15 @@ TEST_F(CameraTest, MainIsTheActiveCameraMarkedMainElseTheFirstActive) {
     EXPECT_EQ(Camera::Main(s), s.Find("Mini")->GetComponent<Camera>());
     s.Find("Mini")->GetComponent<Camera>()->SetEnabled(false);
     EXPECT_EQ(Camera::Main(s), nullptr);
+    // The scene keeps its cameras between lookups: one woken, one made, one destroyed.
+    s.Find("Sleeping")->SetActive(true);
+    EXPECT_EQ(Camera::Main(s), s.Find("Sleeping")->GetComponent<Camera>());
+    auto late = std::make_unique<Camera>();
+    late->main = true;
+    Camera* made = late.get();
+    s.CreateObject("Late").Attach(std::move(late), "Camera");
+    s.Find("Sleeping")->Destroy();
+    EXPECT_EQ(Camera::Main(s), made);
 }
 
 TEST_F(CameraTest, SceneFileMistakesAreReportedWithTheKey) {
