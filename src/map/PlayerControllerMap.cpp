@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <utility>
 
 #include "core/GlobalMethods.h"
@@ -15,6 +16,7 @@
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
+#include "platform/ui/Binding.h"
 #include "platform/ui/Widget.h"
 
 namespace map {
@@ -69,13 +71,12 @@ platform::ui::Rect BubbleAboutSpot(Widget& spot) {
 /// Moves the spot `s` so that its bubble stands whole on the screen, `margin` from the edges,
 /// and `margin` clear of each shown widget of `keepOut`, passing each the shorter way: to its
 /// right or below it (they are the top bar and the pieces below it at the top of the screen).
-Vec2 KeepBubbleClear(Vec2 s, const platform::ui::Rect& bubble, const std::vector<const Widget*>& keepOut,
-                     float margin) {
+Vec2 KeepBubbleClear(Vec2 s, const platform::ui::Rect& bubble, std::span<Widget* const> keepOut, float margin) {
     const float W = platform::ui::Canvas::kWidth;
     s.x = std::clamp(s.x, margin - bubble.x, std::max(margin - bubble.x, W - margin - bubble.x - bubble.w));
     s.y = std::max(s.y, margin - bubble.y);
     for (const Widget* w : keepOut) {
-        if (!w->VisibleInTree()) continue;
+        if (!w || !w->VisibleInTree()) continue;
         const platform::ui::Rect& k = w->rect;
         const float left = s.x + bubble.x, top = s.y + bubble.y;
         const float right = k.x + k.w + margin - left, down = k.y + k.h + margin - top;
@@ -151,6 +152,14 @@ int PlaceOfTag(const std::string& tag) {
 
 // ---------------------------------------------------------------- set-up
 
+const platform::ui::WidgetTable* PlayerControllerMap::widgetTable() const {
+    using P = PlayerControllerMap;
+    static const auto table = platform::ui::WidgetTable::Of<P>({
+        {"promptClearOf", &P::promptClearOf, platform::ui::kOptional},
+    });
+    return &table;
+}
+
 void PlayerControllerMap::ReadConfig(const platform::Config& config) {
     config.Read("speed", speed);
     config.Read("physicController", physicController);
@@ -160,7 +169,6 @@ void PlayerControllerMap::ReadConfig(const platform::Config& config) {
     // The buildings' prompts stand as high as the others unless the scene says otherwise.
     promptLiftBuilding = promptLift;
     config.Read("promptLiftBuilding", promptLiftBuilding);
-    config.Read("promptClearOf", promptClearOf);
     config.Read("promptMargin", promptMargin);
     config.Read("Maxlvl", Maxlvl);
     Maxlvl = std::max(2, Maxlvl);
@@ -204,13 +212,6 @@ void PlayerControllerMap::Start() {
     // The parts of the interface the prompts keep clear of stay where their files put them: laid
     // out once, they keep their rectangles.
     platform::ui::Canvas::Layout(scene().ui());
-    promptKeepOut_.clear();
-    for (const auto& name : promptClearOf) {
-        if (const Widget* w = scene().Widget(name))
-            promptKeepOut_.push_back(w);
-        else
-            scene().Report(*this, "promptClearOf: the scene has no widget \"" + name + "\"");
-    }
     CountLevel();
     if (Store().GetInt("Training") == 0) {
         // A new game: the guide speaks first.
@@ -463,8 +464,7 @@ void PlayerControllerMap::LateUpdate() {
     // Keep the whole bubble on the screen, clear of the stick below and of the top bar, the zone's
     // name, the level badge and the records button above.
     s.y = std::min(s.y, platform::ui::Canvas::kHeight - 250.f);
-    spot->offset = {};
-    spot->offset = KeepBubbleClear(s, BubbleAboutSpot(*spot), promptKeepOut_, promptMargin);
+    spot->offset = KeepBubbleClear(s, BubbleAboutSpot(*spot), promptClearOf, promptMargin);
 }
 
 // ---------------------------------------------------------------- contacts

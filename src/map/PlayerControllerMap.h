@@ -4,13 +4,13 @@
 #include <vector>
 
 #include "platform/Object.h"
-#include "platform/ui/Widget.h"
 
 namespace platform {
 class Body;
 }
 namespace platform::ui {
 class Widget;
+class WidgetTable;
 }
 
 namespace map {
@@ -46,11 +46,12 @@ int PlaceOfTag(const std::string& tag);
 /// Scene file: {"type": "PlayerControllerMap", "speed": 60, "joystick": "Joystick",
 /// "physicController": false, "colorConroller": ["JoyUp", "JoyRight", "JoyDown", "JoyLeft"],
 /// "promptSpot": "Prompts", "promptLift": 26, "promptLiftBuilding": 90,
-/// "promptClearOf": ["TopBar", "LevelBadge"], "promptMargin": 8}. The hero needs a Body (its
-/// contact circle) and a HeroFigure below it.
+/// "promptMargin": 8, "widgets": {"promptClearOf": ["TopBar", "LevelBadge"]}}. The hero needs a
+/// Body (its contact circle) and a HeroFigure below it.
 class PlayerControllerMap : public platform::Component {
 public:
     void ReadConfig(const platform::Config& config) override;
+    const platform::ui::WidgetTable* widgetTable() const override;
     void Awake() override;
     void Start() override;
     void Update() override;
@@ -101,11 +102,11 @@ public:
     std::string promptSpot = "Prompts";
     float promptLift = 26;  ///< world units above the place where its prompt points
     float promptLiftBuilding = 26;  ///< the same for the town's buildings (over their roofs)
+    float promptMargin = 8;  ///< layout units between a bubble and the screen's edges or promptClearOf
     /// Widgets a prompt's bubble keeps clear of while they show (the top bar, the zone's name, the
     /// level badge, the records button): it passes each to its right or below it, whichever is
-    /// shorter.
-    std::vector<std::string> promptClearOf;
-    float promptMargin = 8;  ///< layout units between a bubble and the screen's edges or those widgets
+    /// shorter. Unused entries are null.
+    std::array<platform::ui::Widget*, 6> promptClearOf{};
 
     // ---- working state
     platform::Vec2 moveInput;
@@ -143,7 +144,6 @@ private:
     void ShowJoystick(bool on);
 
     std::array<bool, kPlaceCount> flags_{};
-    std::vector<const platform::ui::Widget*> promptKeepOut_;  ///< the widgets of promptClearOf
     platform::Body* rb_ = nullptr;
     HeroFigure* figure_ = nullptr;
     /// Keys or a gamepad steered last (kept across the map's reloads: the player's hands do not
