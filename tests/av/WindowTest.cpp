@@ -204,6 +204,77 @@ TEST(WindowPlace, TheWindowedPlaceIsTheFramesThroughFullScreenAndMaximised) {
     }
 }
 
+TEST(WindowFullScreen, BackFromFullScreenTheWindowHasItsOwnSizeAgainAndRemembersIt) {
+    // SDL's stand-in display has no window manager, as a bare X server has none: nothing tells
+    // SDL the window's size after full screen.
+    Log::SetMuted(true);
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_DisplayMode screen{};
+    ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &screen), 0) << SDL_GetError();
+    SDL_Window* window = SDL_CreateWindow("window test", 0, 0, 600, 900, SDL_WINDOW_RESIZABLE);
+    ASSERT_TRUE(window) << SDL_GetError();
+    ASSERT_NE(screen.w, 600);
+
+    Engine engine;
+    sdl::EventFeeder feeder{engine, nullptr, nullptr};
+    sdl::FullScreen fullScreen(window);
+    struct Step {
+        const char* what;
+        bool fullScreen;
+        int resizeTo;  ///< a windowed width to resize to first (0: none), height 1000
+        int w, h;      ///< the window's size afterwards
+        int keptW;     ///< the windowed width remembered (height follows)
+    };
+    const Step steps[] = {
+        {"on", true, 0, screen.w, screen.h, 0},
+        {"off", false, 0, 600, 900, 600},
+        {"off again", false, 0, 600, 900, 600},
+        {"resized, on", true, 300, screen.w, screen.h, 300},
+        {"off", false, 0, 300, 1000, 300},
+        {"on again", true, 0, screen.w, screen.h, 300},
+        {"on twice", true, 0, screen.w, screen.h, 300},
+        {"off", false, 0, 300, 1000, 300},
+    };
+    auto frame = [&] {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) feeder.Handle(e);
+    };
+    for (const Step& s : steps) {
+        if (s.resizeTo) {
+            SDL_SetWindowSize(window, s.resizeTo, 1000);
+            frame();
+        }
+        EXPECT_TRUE(fullScreen.Set(s.fullScreen)) << s.what;
+        EXPECT_EQ(fullScreen.on(), s.fullScreen) << s.what;
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window, &w, &h);
+        EXPECT_EQ(w, s.w) << s.what;
+        EXPECT_EQ(h, s.h) << s.what;
+        frame();
+        if (s.keptW) {
+            ASSERT_TRUE(feeder.windowedSize()) << s.what;
+            EXPECT_EQ(feeder.windowedSize()->x, s.keptW) << s.what;
+            EXPECT_EQ(feeder.windowedSize()->y, s.keptW == 600 ? 900 : 1000) << s.what;
+        }
+    }
+
+    // A window that opens in full screen comes back at the size it was opened with.
+    SDL_DestroyWindow(window);
+    window = SDL_CreateWindow("window test", 0, 0, 540, 960, SDL_WINDOW_RESIZABLE);
+    ASSERT_TRUE(window) << SDL_GetError();
+    sdl::FullScreen opened(window);
+    EXPECT_TRUE(opened.Set(true));
+    EXPECT_TRUE(opened.Set(false));
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    EXPECT_EQ(w, 540);
+    EXPECT_EQ(h, 960);
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+}
+
 TEST(WindowRenderer, OpenGlOnTheProcessorIsToldFromARealGraphicsCard) {
     struct Case {
         const char* glRenderer;

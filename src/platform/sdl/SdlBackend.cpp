@@ -451,6 +451,36 @@ WindowPlace FirstWindowPlace(const std::optional<WindowPlace>& saved, const SDL_
     return place;
 }
 
+FullScreen::FullScreen(SDL_Window* window) : window_(window) { SDL_GetWindowSize(window_, &windowedW_, &windowedH_); }
+
+bool FullScreen::on() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0; }
+
+bool FullScreen::Set(bool wanted) {
+    if (wanted == on()) return true;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    // A maximised window is the window manager's to give back.
+    if (wanted) {
+        const bool maximised = (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) != 0;
+        windowedW_ = maximised ? 0 : w;
+        windowedH_ = maximised ? 0 : h;
+    }
+    const bool done = SDL_SetWindowFullscreen(window_, wanted ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
+    if (!done) Log::Write(std::string("Full screen: ") + SDL_GetError());
+    if (done && !on() && windowedW_ > 0 && windowedH_ > 0) {
+        // Still the full-screen size: nobody gave the window its size back, so ask for it. A
+        // window manager that put the window elsewhere (a tile) has changed the size.
+        int nowW = 0, nowH = 0;
+        SDL_GetWindowSize(window_, &nowW, &nowH);
+        if (nowW == w && nowH == h && (nowW != windowedW_ || nowH != windowedH_)) {
+            Log::Debug("Full screen: the window was left at " + std::to_string(nowW) + "x" + std::to_string(nowH) +
+                       "; asking for its own " + std::to_string(windowedW_) + "x" + std::to_string(windowedH_));
+            SDL_SetWindowSize(window_, windowedW_, windowedH_);
+        }
+    }
+    return done;
+}
+
 // ====================================================================== the renderer
 
 bool DrawsInSoftware(const std::string& glRenderer) {
@@ -543,7 +573,8 @@ int RunWindowed(Engine& engine, const std::string& title) {
         return 1;
     }
     SDL_SetWindowMinimumSize(window, kMinW, kMinH);
-    if (place.fullscreen) SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    FullScreen fullScreen(window);
+    if (place.fullscreen) fullScreen.Set(true);
     AvoidOpenGlInSoftware(window);
     auto renderer = SdlRenderer::ForWindow(window);
     if (!renderer) {
@@ -581,13 +612,8 @@ int RunWindowed(Engine& engine, const std::string& title) {
                 return Vec2{float(w), float(h)};
             });
         feeder.onController = [rumble](SDL_GameController* c) { rumble->SetController(c); };
-        bool fullscreen = place.fullscreen;
         feeder.onToggleFullscreen = [&] {
-            fullscreen = !fullscreen;
-            if (SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
-                Log::Write(std::string("Full screen: ") + SDL_GetError());
-                fullscreen = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-            }
+            fullScreen.Set(!fullScreen.on());
             engine.RequestRedraw();
         };
 
@@ -604,7 +630,7 @@ int RunWindowed(Engine& engine, const std::string& title) {
                         SDL_GetRendererOutputSize(view->sdl(), &ow, &oh);
                         Log::Debug("Window: " + std::to_string(e.window.data1) + "x" + std::to_string(e.window.data2) +
                                    " as SDL has it, drawn at " + std::to_string(ow) + "x" + std::to_string(oh) + " pixels" +
-                                   (fullscreen ? ", full screen" : ""));
+                                   (fullScreen.on() ? ", full screen" : ""));
                     }
                     // Uncovered, resized, moved to another screen: the picture must be drawn again.
                     if (e.type == SDL_WINDOWEVENT || e.type == SDL_RENDER_TARGETS_RESET || e.type == SDL_RENDER_DEVICE_RESET)
@@ -652,8 +678,8 @@ int RunWindowed(Engine& engine, const std::string& title) {
         WindowPlace left = place;
         if (auto s = feeder.windowedSize()) left.size = *s;
         if (auto p = feeder.windowedPosition()) left.position = *p;
-        left.fullscreen = fullscreen;
-        if (const EventFeeder::Frame now = FrameOf(window); now.windowed && !fullscreen) {
+        left.fullscreen = fullScreen.on();
+        if (const EventFeeder::Frame now = FrameOf(window); now.windowed) {
             int wx = 0, wy = 0, ww = 0, wh = 0;
             SDL_GetWindowPosition(window, &wx, &wy);
             SDL_GetWindowSize(window, &ww, &wh);

@@ -129,6 +129,26 @@ private:
 /// SDL's answer to EventFeeder::frameOf for a window (windowed, no frame, when there is none).
 EventFeeder::Frame FrameOf(SDL_Window* window);
 
+/// Full screen on the desktop and back, for one window. Back from full screen the window has the
+/// size it had before, also where nothing tells SDL that size again (SDL goes on reporting the
+/// screen's size when no window manager answers, so the picture would be drawn for a window
+/// that is not there, and that size remembered as the window's). A window that was maximised
+/// is left to the window manager.
+class FullScreen {
+public:
+    /// The window's size now is its windowed size.
+    explicit FullScreen(SDL_Window* window);
+    /// Whether the window is full screen now (also when the desktop made it so).
+    bool on() const;
+    /// Switches; returns false (and logs SDL's reason) when SDL refused, and on() then says
+    /// where the window stayed.
+    bool Set(bool wanted);
+
+private:
+    SDL_Window* window_;
+    int windowedW_ = 0, windowedH_ = 0;
+};
+
 /// The window's size and place and whether it was full screen, as remembered in the settings
 /// file of the save folder (key "window"). The place is left out when it was never known.
 struct WindowPlace {
