@@ -164,12 +164,16 @@ void BM_MiniMapFrameDraw(benchmark::State& state) {
     map::OnMapManager::Current()->openMiniMap();
     map.engine.Frame(kFrame);
     renderer->Draw(*map.engine.scene());  // the first frame fills the texture caches
+    ChunkPeak peak;
     for (auto _ : state) {
         state.PauseTiming();
+        peak.See(*renderer);
         map.engine.Frame(kFrame);
         state.ResumeTiming();
         renderer->Draw(*map.engine.scene());
     }
+    peak.See(*renderer);
+    peak.Report(state);
     KeepPicture(*renderer, *map.engine.scene(), "minimap");
 }
 BENCHMARK(BM_MiniMapFrameDraw)->Unit(benchmark::kMillisecond);
