@@ -152,10 +152,15 @@ TEST_F(MatchSetupTest, TheRestartPriceShowsTheCoinsOwnedAndWarnsWhenShort) {
             EXPECT_EQ(W(name)->color, c.warned ? ui->damageOrHealColor[2] : normal);
             EXPECT_TRUE(W(name)->parent->shown);
         }
-        const auto* label = W("WindowLosePriceLabel");
-        ASSERT_NE(label, nullptr) << "the defeat window says what the figures are";
-        EXPECT_TRUE(label->shown);
-        EXPECT_EQ(label->parent, W("CoinsToSurrenerTxt0")->parent) << "and the words show and hide with them";
+        // The defeat and the draw window say what the figures are, and the words show and hide
+        // with them.
+        for (auto [labelName, figure] : {std::pair{"WindowLosePriceLabel", "CoinsToSurrenerTxt0"},
+                                         std::pair{"WindowDrawPriceLabel", "CoinsToSurrenerTxt1"}}) {
+            const auto* label = W(labelName);
+            ASSERT_NE(label, nullptr) << labelName;
+            EXPECT_TRUE(label->shown);
+            EXPECT_EQ(label->parent, W(figure)->parent) << labelName;
+        }
     }
 }
 
