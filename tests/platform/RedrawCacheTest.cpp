@@ -298,6 +298,7 @@ TEST_F(RedrawCacheTest, WalkingFarKeepsOnlyTheChunksAroundTheCameraAndOnesMadeAg
     }
     fog.SetGrid(fog.width(), fog.height(), patches);
     ExpectSameAsFresh("where the walk begins");
+    ExpectSameAsFresh("where the walk begins, drawn by SDL's copies", sdl::SdlRenderer::Copies::Sdl);
     const float pxPerUnit = 960 / (2 * cam.size);
     const auto side = static_cast<size_t>(std::ceil(TileLayer::kChunkCells * fog.cellSize * pxPerUnit));
     EXPECT_LT(kept->ChunkBytes(), kept->CachedChunks() * side * side * 4 * 3 / 4) << "the fog's chunks keep their patch only";
