@@ -16,7 +16,6 @@ shift || true
 jobs=${JOBS:-1}
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DRPG_FUZZ=ON -DRPG_TESTS=OFF -DRPG_BENCH=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build-fuzz -j"${BUILD_JOBS:-6}" >/dev/null
 mkdir -p build-fuzz/findings
 # The save and cloud targets keep their folders in memory; the settings files are read by the
 # system's own calls, so their target writes a small file per input: keep that in memory too.
@@ -34,6 +33,8 @@ if [ ${#targets[@]} -eq 0 ]; then
   echo "no fuzz target named $*" >&2
   exit 2
 fi
+# Only the targets that run: the game and its tools are not built here.
+cmake --build build-fuzz -j"${BUILD_JOBS:-6}" --target "${targets[@]}" >/dev/null
 
 run_one() {
   local name=$1
