@@ -153,7 +153,20 @@ void Autoplay::OnSceneOpened(platform::Scene& scene) {
     if (startBattle_) {
         resultSeen_ = false;
         battleStartedAt_ = engine_.time.unscaledTime;
-        courseBattle_ = core::SaveStore::Instance().GetInt("Training") < 10;
+        auto& store = core::SaveStore::Instance();
+        courseBattle_ = store.GetInt("Training") < 10;
+        // Who fights whom: the zone, both levels, both armies and the preview's strength ratio.
+        auto counts = [&store](const char* prefix) {
+            std::string text;
+            for (int k = 1; k <= 3; ++k)
+                text += (k > 1 ? " " : "") + std::to_string(store.GetInt(prefix + std::to_string(k) + "_quant"));
+            return text;
+        };
+        char setUp[160];
+        std::snprintf(setUp, sizeof setUp, "zone %d, hero level %d, band level %d, army %s against %s, ratio %.2f",
+                      store.GetInt("Zone"), tally_.level, store.GetInt("AttackedEnemyLvl"), counts("Slot_").c_str(),
+                      counts("Enemy_Slot_").c_str(), tally_.lastRatio);
+        battleSetUp_ = setUp;
     }
 }
 
@@ -192,7 +205,8 @@ void Autoplay::OnMatchFrame(platform::Scene& scene) {
             ++(result == "won" ? tally_.won : result == "lost" ? tally_.lost : tally_.draws);
             if (!courseBattle_) ++tally_.worldBattles;
             tally_.lastProgress = engine_.time.unscaledTime;
-            std::printf("battle %d: %s, rss %ld kB, heap %ld kB\n", battles_, r.result, ResidentKb(), HeapKb());
+            std::printf("battle %d: %s, rss %ld kB, heap %ld kB; %s\n", battles_, r.result, ResidentKb(), HeapKb(),
+                        battleSetUp_.c_str());
             std::fflush(stdout);
             // The log keeps its recent lines for tests to read (up to a bound); nothing in a
             // game reads them, so the soak's figures leave them out.

@@ -38,10 +38,12 @@ struct AutoplayOptions {
 
 /// The automatic player of `--autoplay`: it accepts the privacy screen, starts every battle on
 /// auto-battle and goes back to the map from the result window. On the map it plays the training
-/// course as a new player does (see MapPlayer) and then the open world: bands of its level,
-/// chests, the forge, the shops, the quest board and every zone in turn. It acts through the
+/// course as a new player does (see MapPlayer) and then the open world: bands its army can beat
+/// (it makes the army whole in the barracks first), chests, the forge, the shops, the quest board
+/// and every zone in turn. It acts through the
 /// player's own taps and stick. Prints one line a battle (its number, the result and the memory
-/// of the process) and, at the end of a headless run, a summary of what was done.
+/// of the process, then who fought whom: the zone, both levels, both armies and the preview's
+/// strength ratio) and, at the end of a headless run, a summary of what was done.
 class Autoplay {
 public:
     Autoplay(platform::Engine& engine, AutoplayOptions options);
@@ -89,6 +91,7 @@ private:
     double battleStartedAt_ = 0;  ///< game time of the battle scene when it opened
     double resultReadUntil_ = 0;  ///< the result window is read a moment before going on
     bool courseBattle_ = false;   ///< the battle is one of the training course's
+    std::string battleSetUp_;     ///< who fought whom, for the battle's line
     int battles_ = 0;
     bool stuck_ = false;
 };

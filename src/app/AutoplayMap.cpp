@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstdio>
 #include <deque>
+#include <limits>
 
 #include <nlohmann/json.hpp>
 
+#include "core/Catalogues.h"
 #include "core/ItemIds.h"
 #include "core/ListCodec.h"
 #include "core/SaveStore.h"
@@ -50,6 +52,12 @@ constexpr double kSidestepSeconds = 0.7;
 constexpr double kRepathSeconds = 4;
 /// An errand of the open world that takes longer than this is given up.
 constexpr double kErrandSeconds = 300;
+/// A band the preview rated too strong is left alone this long.
+constexpr double kAvoidSeconds = 600;
+/// Without a band to beat for this long, the hero takes on the one with the best odds, when it
+/// is no more than this much stronger than the army (the map's own warning comes above it).
+constexpr double kPatienceSeconds = 300;
+constexpr float kLastResortRatio = 1.2f;
 
 /// The prompt button that answers each kind of goal.
 struct PromptFor {
@@ -93,6 +101,52 @@ bool ArmyHasEmptySlot() {
     for (int k = 1; k <= 3; ++k)
         if (Store().GetInt("Slot_" + std::to_string(k) + "_quant") <= 0) return true;
     return false;
+}
+
+using core::ListCodec::Entry;
+
+/// The army's three slots as they are stored.
+std::vector<Entry> StoredArmy() {
+    std::vector<Entry> army;
+    for (int k = 1; k <= 3; ++k) {
+        const std::string n = std::to_string(k);
+        army.push_back({Store().GetInt("Slot_" + n + "_Id"), std::max(0, Store().GetInt("Slot_" + n + "_quant"))});
+    }
+    return army;
+}
+
+/// Every pawn the hero holds, in the army and in the reserve, a count per class.
+std::vector<Entry> HeldPawns() {
+    std::vector<Entry> held;
+    auto add = [&held](Entry e) {
+        if (e.id <= 0 || e.count <= 0) return;
+        for (auto& h : held)
+            if (h.id == e.id) return void(h.count += e.count);
+        held.push_back(e);
+    };
+    for (const Entry& e : StoredArmy()) add(e);
+    for (const Entry& e : core::ListCodec::ReadEntries(Store().GetString("ReserveId"), Store().GetString("ReserveValue")))
+        add(e);
+    return held;
+}
+
+/// How strong a pawn of the class is, by the measure the map gives a band's slots (hit points and
+/// six times the damage); 0 for a class the catalogue does not hold.
+float ClassStrength(int id) {
+    const auto& catalogue = core::Catalogues::Get();
+    if (!catalogue.HasClass(id)) return 0;
+    const core::ClassData& c = catalogue.Class(id);
+    return c.Hp + c.Damage * 6;
+}
+
+/// Every class of the catalogue with its strength, and its price where the barracks sells it.
+std::vector<OnSale> ClassesOnSale(platform::Scene& scene) {
+    std::vector<OnSale> classes;
+    for (int id = 1; core::Catalogues::Get().HasClass(id); ++id) classes.push_back({id, 0, ClassStrength(id)});
+    for (const auto* card : scene.FindComponents<town::PawnOnSaleSc>())
+        for (auto& c : classes)
+            if (c.id == card->Id && card->price > 0) c.price = card->price;
+    return classes;
 }
 
 }  // namespace
@@ -195,6 +249,12 @@ double MapPlayer::Now() const { return engine_.time.unscaledTime; }
 
 void MapPlayer::Progress() { tally_.lastProgress = Now(); }
 
+void MapPlayer::Avoid(int band) {
+    std::erase_if(avoidUntil_, [now = Now()](const auto& a) { return a.second <= now; });
+    if (!Avoided(band)) avoidUntil_.push_back({band, Now() + kAvoidSeconds});
+    goal_ = 0;
+}
+
 bool MapPlayer::Avoided(int band) const {
     for (const auto& [id, until] : avoidUntil_)
         if (id == band && Now() < until) return true;
@@ -218,6 +278,9 @@ void MapPlayer::OnMapOpened(platform::Scene& scene) {
     errandSince_ = Now();
     if (tally_.won + tally_.lost + tally_.draws != lastBattles_) {
         lastBattles_ = tally_.won + tally_.lost + tally_.draws;
+        lastBattleAt_ = Now();
+        recruited_ = false;
+        againstOdds_ = -1;
         if (errand_ == Errand::Battle) NextErrand(true);
     }
 }
@@ -229,7 +292,8 @@ void MapPlayer::NextErrand(bool done) {
     errandStep_ = 0;
     recipe_ = 0;
     errandSince_ = Now();
-    if (!errands) {
+    if (!errands || battleNext_) {
+        battleNext_ = false;
         errand_ = Errand::Battle;
         return;
     }
@@ -262,6 +326,7 @@ void MapPlayer::Frame(platform::Scene& scene) {
         goal_ = 0;
         Progress();
     }
+    if (Shown(scene, "EnemyMessageAnim") || Shown(scene, "StrongEnemy")) tally_.lastRatio = mapManager->PreDiffictity;
     if (Now() < nextAction_) return;
     if (HandleWindows(scene)) {
         nextAction_ = Now() + kReadPause;
@@ -289,17 +354,10 @@ bool MapPlayer::HandleWindows(platform::Scene& scene) {
     if (Shown(scene, "DialogWindow")) return HandleDialog(scene) || true;
     if (Shown(scene, "StrongEnemy")) {
         // A far stronger band: the course's orc is fought; in the world the hero turns back and
-        // looks for a weaker band for a while, unless every band is far stronger.
-        bool fight = Store().GetInt("Training") < 10;
+        // looks for a band he can beat, unless he has waited too long for one and chose this.
         const int band = map::OnMapManager::Current()->TargetEnemyNum;
-        if (!fight) {
-            fight = Avoided(band);
-            if (!fight) {
-                std::erase_if(avoidUntil_, [now = Now()](const auto& a) { return a.second <= now; });
-                avoidUntil_.push_back({band, Now() + 600});
-            }
-            goal_ = 0;
-        }
+        const bool fight = Store().GetInt("Training") < 10 || band == againstOdds_;
+        if (!fight) Avoid(band);
         return tap_.Tap(scene, scene.Widget(fight ? "StrongEnemyFight" : "StrongEnemyBack")) || true;
     }
     return false;
@@ -511,16 +569,36 @@ platform::Object* MapPlayer::ErrandPlace(platform::Scene& scene) {
     };
     switch (errand_) {
         case Errand::Battle: {
-            // The weakest living band, the nearer the better, that has not just warned the
-            // hero off; when every band has, the weakest of all.
-            for (int pass = 0; pass < 2 && !best; ++pass)
-                for (auto* e : mapManager->Enemys) {
-                    if (e->IsDead || (pass == 0 && Avoided(e->NumberEnemy))) continue;
-                    const float power = e->PawnPower[1] + e->PawnPower[2] + e->PawnPower[3];
-                    const float dist = (e->object().position() - at).Length();
-                    const float score = power * (1.f + dist / 1500.f);
-                    if (e->object().activeInHierarchy() && (!best || score < bestDist)) best = &e->object(), bestDist = score;
-                }
+            // A band the army can beat, in the nearest zone that has one (every zone between is a
+            // long walk), the better the odds and the nearer the better. After waiting long for
+            // one, the band with the best odds in the world, unless even that one is far stronger
+            // than the army (in a run of battles only, whatever it is).
+            const int here = Store().GetInt("Zone");
+            // The bands of the other zones are hidden with their zone; those of this one are out
+            // (the course's band stays hidden once the course is over).
+            auto inPlay = [&](const map::EnemyOnMap& e, int zone) {
+                return !e.IsDead && !e.traningOrc && zone > 0 && (zone != here || e.object().activeInHierarchy());
+            };
+            int bestGap = 0;
+            for (auto* e : mapManager->Enemys) {
+                const int zone = ZoneAt(e->object().position());
+                if (!inPlay(*e, zone) || Avoided(e->NumberEnemy) || Odds(*e) > kFightRatio) continue;
+                const int gap = std::abs(zone - here);
+                const float score = Odds(*e) * (1.f + (e->object().position() - at).Length() / 1500.f);
+                if (!best || gap < bestGap || (gap == bestGap && score < bestDist))
+                    best = &e->object(), bestDist = score, bestGap = gap;
+            }
+            againstOdds_ = -1;
+            if (best || Now() - lastBattleAt_ <= kPatienceSeconds) return best;
+            for (auto* e : mapManager->Enemys) {
+                const float odds = Odds(*e);
+                if (!inPlay(*e, ZoneAt(e->object().position())) || !std::isfinite(odds) ||
+                    (errands && odds > kLastResortRatio) || (best && odds >= bestDist))
+                    continue;
+                best = &e->object();
+                bestDist = odds;
+                againstOdds_ = e->NumberEnemy;
+            }
             return best;
         }
         case Errand::Chest:
@@ -540,16 +618,40 @@ platform::Object* MapPlayer::ErrandPlace(platform::Scene& scene) {
     return nullptr;
 }
 
+float MapPlayer::Odds(const map::EnemyOnMap& band) const {
+    const float mine = ArmyStrength(StoredArmy(), classes_);
+    const float theirs = band.PawnPower[1] + band.PawnPower[2] + band.PawnPower[3];
+    return mine > 0 ? theirs / mine : std::numeric_limits<float>::infinity();
+}
+
+bool MapPlayer::WantsRecruits(bool noBand) const {
+    if (recruited_ && ArmyPawns() > 0) return false;
+    const int cap = map::OnMapManager::Current()->pc->lvl;
+    const std::vector<Entry> now = StoredArmy();
+    const std::vector<Entry> filled = FilledArmy(HeldPawns(), cap, classes_);
+    // Worth the walk when the reserve or the purse makes the army stronger.
+    const bool helps = ArmyStrength(filled, classes_) > ArmyStrength(now, classes_) * 1.05f ||
+                       !PlanRecruits(filled, cap, classes_, Store().GetInt("Coins")).empty();
+    return helps && (noBand || 3 * ArmyPawns() < 2 * 3 * cap);
+}
+
+void MapPlayer::DetourToBarracks() {
+    battleNext_ = errand_ == Errand::Battle;
+    errand_ = Errand::Barracks;
+    errandStep_ = 0;
+    goal_ = 0;
+    way_.clear();
+    errandSince_ = Now();
+}
+
 bool MapPlayer::World(platform::Scene& scene) {
     auto* mapManager = map::OnMapManager::Current();
-    // A hero without an army fills it from the reserve in the barracks, or buys recruits there,
-    // before the next battle.
-    if (ArmyPawns() == 0 && errand_ == Errand::Battle) {
-        errand_ = Errand::Barracks;
-        errandStep_ = 0;
-        goal_ = 0;
-        errandSince_ = Now();
-    }
+    if (std::none_of(classes_.begin(), classes_.end(), [](const OnSale& c) { return c.price > 0; }))
+        classes_ = ClassesOnSale(scene);
+    // A weak army is made whole in the barracks (from the reserve, or with recruits bought there)
+    // before the next battle; a hero without an army cannot fight at all.
+    if (errand_ == Errand::Battle && (WantsRecruits(false) || (ArmyPawns() == 0 && WantsRecruits(true))))
+        DetourToBarracks();
     if (Now() - errandSince_ > kErrandSeconds) {
         NextErrand(false);
         return tap_.Tap(scene, scene.Widget("CloseButton"));
@@ -557,21 +659,41 @@ bool MapPlayer::World(platform::Scene& scene) {
     if (RunErrand(scene)) return true;
     platform::Object* place = ErrandPlace(scene);
     if (!place) {
-        NextErrand(false);
+        // No band the army can beat: stronger first, if the barracks can make it so; otherwise
+        // the other errands while the bands come back and the purse fills.
+        if (errand_ == Errand::Battle && WantsRecruits(true))
+            DetourToBarracks();
+        else
+            NextErrand(false);
         return false;
     }
-    // The town's errands far from the town start with the return to town.
+    const int here = Store().GetInt("Zone");
+    // The town's errands far from the town start with the return to town, and so does a battle
+    // near the town when the hero is two zones away or more.
     const bool inTown = errand_ == Errand::Forge || errand_ == Errand::Shop || errand_ == Errand::Sell ||
                         errand_ == Errand::Quests || errand_ == Errand::Barracks;
-    if (inTown && Store().GetInt("Zone") != 1 && !mapManager->StartReturn &&
-        tap_.Tap(scene, scene.Widget("RenurnTwnBtn0")))
+    const int zoneThere = ZoneAt(place->position());
+    const bool farBattle = errand_ == Errand::Battle && zoneThere > 0 && zoneThere <= 2 && here - zoneThere >= 2;
+    if ((inTown || farBattle) && here != 1 && !mapManager->StartReturn && tap_.Tap(scene, scene.Widget("RenurnTwnBtn0")))
         return true;
-    if (const char* button = PromptButtonOf(*place)) {
-        if (errand_ == Errand::Battle && Shown(scene, "EnemyMessageAnim"))
-            if (ui::Widget* go = scene.Widget(button); go && !go->shown) mapManager->RefreshEnemyWindow();
+    if (errand_ == Errand::Battle && Shown(scene, "EnemyMessageAnim")) {
+        // The preview of the band the hero touched (not always the one he walked to): he fights
+        // only when it rates the band well below his army.
+        if (ui::Widget* go = scene.Widget("EnemyMessageAnimButton"); go && !go->shown) mapManager->RefreshEnemyWindow();
+        const int band = mapManager->TargetEnemyNum;
+        if (tap_.trace)
+            std::printf("autoplay %.1f s: band %d rated %.2f against the army (goal %s)\n", Now(), band,
+                        mapManager->PreDiffictity, place->name().c_str());
+        if (mapManager->PreDiffictity <= kFightRatio || band == againstOdds_) {
+            if (tap_.Tap(scene, scene.Widget("EnemyMessageAnimButton"))) return true;
+        } else if (!Avoided(band)) {
+            Avoid(band);
+            return false;
+        }
+    } else if (const char* button = PromptButtonOf(*place); button && errand_ != Errand::Battle) {
         if (tap_.Tap(scene, scene.Widget(button))) return true;
     }
-    if (errand_ == Errand::Zone && Store().GetInt("Zone") == nextZone_) {
+    if (errand_ == Errand::Zone && here == nextZone_) {
         nextZone_ = nextZone_ % 6 + 1;
         if (nextZone_ == 1) nextZone_ = 2;
         NextErrand(true);
@@ -701,61 +823,68 @@ bool MapPlayer::Sell(platform::Scene& scene) {
     return tap_.Tap(scene, scene.Widget("CloseButton")) || true;
 }
 
+/// The barracks errand's steps.
+enum BarracksStep { kEnter = 0, kCounting, kBought, kNextPurchase, kFilled };
+
 bool MapPlayer::Barracks(platform::Scene& scene) {
     auto& s = Store();
-    const int lvl = map::OnMapManager::Current()->pc->lvl;
-    // A full army of the level's cap: three slots of `lvl` pawns each.
-    const int want = 3 * lvl;
     if (ui::Widget* stats = scene.Widget("PawnStatsWindow"); stats && stats->VisibleInTree()) {
-        if (errandStep_ == 1 && plusTaps_ < want) {
+        // A purchase: the count, one tap at a time, then the buy button (which closes the window).
+        if (errandStep_ == kCounting && !plan_.empty() && plusTaps_ < plan_.front().count) {
             ++plusTaps_;
             return tap_.Tap(scene, FindButton(*stats, "TownArmy.PlusPawns")) || true;
         }
-        if (errandStep_ == 1) {
-            errandStep_ = 2;
+        if (errandStep_ == kCounting) {
+            errandStep_ = kBought;
             buyCoins_ = s.GetInt("Coins");
             return tap_.Tap(scene, FindButton(*stats, "TownArmy.ClickBuyPawns")) || true;
         }
-        errandStep_ = 3;
         return tap_.Tap(scene, FindButton(*stats, "TownArmy.CloseStatsWindow")) || true;
     }
-    if (errandStep_ == 2) {
-        errandStep_ = 3;
-        if (s.GetInt("Coins") < buyCoins_) {
-            ++tally_.purchases;
-            boughtForLevel_ = lvl;
-        }
+    if (errandStep_ == kBought) {
+        if (s.GetInt("Coins") < buyCoins_) ++tally_.purchases;
+        if (!plan_.empty()) plan_.erase(plan_.begin());
+        errandStep_ = kNextPurchase;
     }
     if (!Shown(scene, "ArmyWindow")) {
-        if (errandStep_ > 0) {
+        if (errandStep_ > kEnter) {
             NextErrand(true);
             return true;
         }
         return false;
     }
-    if (errandStep_ == 0) {
-        errandStep_ = 3;
-        // Once a level, or when every pawn is gone: recruits of the strongest (dearest) class the
-        // purse allows a whole army of.
-        if (boughtForLevel_ != lvl || (ArmyPawns() == 0 && !ReserveHasPawns())) {
-            town::PawnOnSaleSc* pick = nullptr;
-            for (auto* card : scene.FindComponents<town::PawnOnSaleSc>()) {
-                ui::Widget* w = card->object().widget();
-                if (!w || !w->VisibleInTree() || card->price <= 0 || card->price * want > s.GetInt("Coins")) continue;
-                if (FindButton(*w, "PawnOnSaleSc.openSaleWindow") && (!pick || card->price > pick->price)) pick = card;
-            }
-            if (pick) {
-                errandStep_ = 1;
-                plusTaps_ = 0;
-                return tap_.Tap(scene, FindButton(*pick->object().widget(), "PawnOnSaleSc.openSaleWindow")) || true;
-            }
-        }
+    if (errandStep_ == kEnter) {
+        // What makes the army whole at the level's cap, from what the reserve and the army hold.
+        recruited_ = true;
+        const int cap = map::OnMapManager::Current()->pc->lvl;
+        plan_ = PlanRecruits(FilledArmy(HeldPawns(), cap, classes_), cap, classes_, s.GetInt("Coins"));
+        errandStep_ = kNextPurchase;
     }
-    if (errandStep_ < 4) {
-        errandStep_ = 4;
+    if (errandStep_ == kNextPurchase && Recruit(scene)) return true;
+    if (errandStep_ == kNextPurchase) {
+        // Then the auto-fill puts the strongest pawns held into the slots.
+        errandStep_ = kFilled;
         if (tap_.Tap(scene, scene.Widget("FullArmyButton"))) return true;
     }
     return tap_.Tap(scene, scene.Widget("CloseButton")) || true;
+}
+
+bool MapPlayer::Recruit(platform::Scene& scene) {
+    while (!plan_.empty()) {
+        for (auto* card : scene.FindComponents<town::PawnOnSaleSc>()) {
+            ui::Widget* w = card->object().widget();
+            ui::Widget* open = w && w->VisibleInTree() && card->Id == plan_.front().id
+                                   ? FindButton(*w, "PawnOnSaleSc.openSaleWindow")
+                                   : nullptr;
+            if (open && tap_.Tap(scene, open)) {
+                errandStep_ = kCounting;
+                plusTaps_ = 0;
+                return true;
+            }
+        }
+        plan_.erase(plan_.begin());  // not on sale here after all
+    }
+    return false;
 }
 
 bool MapPlayer::QuestBoard(platform::Scene& scene) {

@@ -1,14 +1,20 @@
 #pragma once
 // The automatic player's part on the world map: it follows the training course the way a new
 // player does (the marked place, the prompts, the dialogs, the army and the sword) and then
-// plays the open world: bands, chests, the forge, the shops, the quest board and every zone.
+// plays the open world: the bands its army can beat, the barracks, chests, the forge, the shops,
+// the quest board and every zone.
 #include <set>
 #include <utility>
 #include <string>
 #include <vector>
 
+#include "app/AutoplayArmy.h"
 #include "platform/Physics.h"
 #include "platform/TileLayer.h"
+
+namespace map {
+class EnemyOnMap;
+}
 
 namespace platform {
 class Engine;
@@ -40,6 +46,8 @@ struct AutoplayTally {
     int directPresses = 0;
     /// Game-clock second of the last progress (a battle, a stage, a zone, an errand done).
     double lastProgress = 0;
+    /// The band's strength against the army's in the last battle preview seen (the map's ratio).
+    float lastRatio = 0;
 };
 
 /// Taps a button as the player's finger does: a press at the button's centre, released in the
@@ -75,6 +83,12 @@ bool Press(platform::Scene& scene, platform::ui::Widget* w);
 std::vector<platform::Cell> FindWay(const platform::TiledMap& map, platform::Cell from, platform::Cell to,
                                     const std::vector<uint8_t>& blocked, int near = 0);
 
+/// The automatic player fights a band only when the battle preview rates it at most this much
+/// of the army's strength: below it nearly every battle is won with few losses, and even a
+/// "Normal" grade above it loses one battle in two.
+constexpr float kFightRatio = 0.7f;
+
+
 class MapPlayer {
 public:
     MapPlayer(platform::Engine& engine, AutoplayTally& tally, Tapper& tapper);
@@ -103,7 +117,18 @@ private:
     /// The deal panel of a shop: the count button, then the deal, then closing it.
     bool Deal(platform::Scene& scene, const char* count, const char* deal);
     bool Barracks(platform::Scene& scene);
+    /// Buys the next purchase of `plan_` in the open barracks; false when none is left.
+    bool Recruit(platform::Scene& scene);
     bool QuestBoard(platform::Scene& scene);
+    /// Whether the army is worth a visit to the barracks before the next battle: short of its
+    /// cap by a third or more (or with no band it can beat), and the reserve or the purse can
+    /// make it stronger; at most once a battle.
+    bool WantsRecruits(bool noBand) const;
+    /// The band's strength against the army's, as the bot judges it from the map (the band's
+    /// own figures and the army's classes); infinite without an army.
+    float Odds(const map::EnemyOnMap& band) const;
+    /// Sends the hero to the barracks now and comes back to the battle after it.
+    void DetourToBarracks();
     void NextErrand(bool done);
     platform::Object* ErrandPlace(platform::Scene& scene);
     /// Walks towards the object; true once the hero stands beside it (its prompt may show).
@@ -136,12 +161,21 @@ private:
     /// Bands that warned the hero off, and until when he looks elsewhere.
     std::vector<std::pair<int, double>> avoidUntil_;
     bool Avoided(int band) const;
+    /// Leaves the band alone for a while and looks for another.
+    void Avoid(int band);
+    /// The band chosen after waiting too long for one the army can beat (-1: none); it is fought
+    /// whatever the preview says.
+    int againstOdds_ = -1;
     int errandStep_ = 0;
     int recipe_ = 0;
     int buyCoins_ = 0;  ///< the purse before a purchase
     int dealStep_ = 0;
     int plusTaps_ = 0;
-    int boughtForLevel_ = 0;  ///< the level the last recruits were bought for
+    std::vector<OnSale> classes_;  ///< every class with its strength and the barracks' price
+    std::vector<core::ListCodec::Entry> plan_;  ///< the barracks' purchases still to make
+    bool recruited_ = false;     ///< the barracks was visited since the last battle
+    bool battleNext_ = false;    ///< the battle errand comes back after the barracks' detour
+    double lastBattleAt_ = 0;    ///< when the last battle was fought (or the world began)
     int nextZone_ = 2;
     int lastStage_ = -1, lastZone_ = -1, lastBattles_ = 0;
 };

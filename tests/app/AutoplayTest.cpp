@@ -73,6 +73,27 @@ TEST(Autoplay, WalksIntoTheForestByTheFordOnceTheBridgeHasFallen) {
     EXPECT_EQ(Count(run.output, "set down"), 0) << run.output;
 }
 
+TEST(Autoplay, FightsTheBandsItsArmyCanBeatAndWinsThem) {
+    testfiles::TempFolder dir("autoplay-odds");
+    // Past the course the hero walks every zone in turn, and the bands beyond the forest outclass
+    // a new army many times over. A player turns away from them: each band fought was rated at
+    // most 1.2 of the army's strength by the battle preview (above it the map warns of a much
+    // stronger band), and nearly every battle is won.
+    const Outcome run = RunGame(dir.path, "RPG_AUTOPLAY_SKIP_COURSE=1 RPG_AUTOPLAY_WORLD_BATTLES=6 RPG_AUTOPLAY_SCALE=20",
+                                "--headless --autoplay --seed 1 --save-dir save --duration 3600");
+    ASSERT_EQ(run.rc, 0) << run.output;
+    const std::regex line(R"(battle \d+: (\w+),[^\n]*ratio ([0-9.]+|inf|nan))");
+    int battles = 0, won = 0;
+    for (auto it = std::sregex_iterator(run.output.begin(), run.output.end(), line); it != std::sregex_iterator(); ++it) {
+        ++battles;
+        won += (*it)[1] == "won";
+        EXPECT_LE(std::stof((*it)[2].str()), 1.2f) << it->str();
+    }
+    EXPECT_EQ(battles, 6) << run.output;
+    EXPECT_GE(won, 5) << run.output;
+    EXPECT_GE(Count(run.output, "zones visited"), 2) << run.output;
+}
+
 TEST(Autoplay, AHeroWithoutProgressFailsTheRun) {
     testfiles::TempFolder dir("autoplay-stuck");
     // Nothing can be done within two seconds of play (the logo and the privacy screen take longer).
