@@ -61,13 +61,14 @@ public:
 
     /// Texture caches (pictures, shape masks, texts); for tests and benchmarks.
     size_t CachedTextures() const;
-    /// Tile chunk pictures kept besides those the cameras show and make ahead of the main one
-    /// (the ones shown last): a step back finds them still there.
+    /// Tile chunk pictures kept besides those the cameras show and those within half a view
+    /// round the main one (the ones used last): a step back finds them still there.
     static constexpr size_t kSpareChunks = 8;
     /// Tile chunk pictures made and kept (those ahead of the camera included); for tests.
     size_t CachedChunks() const;
-    /// The memory those chunk pictures hold, bytes (their textures and the pictures kept to
-    /// redraw changed cells); for tests and benchmarks.
+    /// The memory those chunk pictures hold, bytes (their textures, the pictures of those being
+    /// made by parts, and the one picture their changed cells are composed in); for tests and
+    /// benchmarks.
     size_t ChunkBytes() const;
 
     struct Impl;
