@@ -59,22 +59,41 @@ uint32_t Hash(int x, int y, uint32_t seed) {
 }
 float Hash01(int x, int y, uint32_t seed) { return (Hash(x, y, seed) & 0xFFFFFF) / float(0x1000000); }
 
-/// Value noise that repeats every `period` lattice cells (so a tile's texture wraps).
-float Noise(float x, float y, int period, uint32_t seed) {
+/// Value noise that repeats every `period` lattice cells (so a tile's texture wraps). With
+/// `kinds` (each corner of the tile of a first or second kind, bits as the corner tiles'), the
+/// lattice points on a side that has a corner of the second kind, and those at such a corner,
+/// take their values from the kinds, and the points inside from `inner`: the tile still meets
+/// the plain one along a side between two corners of the first kind, and meets any tile of the
+/// same kinds at its other sides.
+float Noise(float x, float y, int period, uint32_t seed, int kinds = 0, uint32_t inner = 0) {
     const int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
     const float fx = x - x0, fy = y - y0;
     auto at = [&](int ix, int iy) {
         const int wx = ((ix % period) + period) % period, wy = ((iy % period) + period) % period;
-        return Hash(wx, wy, seed) / 4294967295.f;
+        if (!kinds) return Hash(wx, wy, seed) / 4294967295.f;
+        auto kind = [&](int corner) { return (kinds >> corner) & 1; };
+        const bool left = ix <= 0, right = ix >= period, top = iy <= 0, bottom = iy >= period;
+        uint32_t h = Hash(wx, wy, inner);
+        if ((left || right) && (top || bottom)) {
+            if (kind((right ? 1 : 0) + (bottom ? 2 : 0))) h = Hash(0, 0, seed + 0x5bd1);
+            else h = Hash(0, 0, seed);
+        } else if (top || bottom) {
+            const int a = kind(top ? 0 : 2), b = kind(top ? 1 : 3);
+            h = a || b ? Hash(wx, a * 2 + b, seed + 0x5bd2) : Hash(wx, 0, seed);
+        } else if (left || right) {
+            const int a = kind(left ? 0 : 1), b = kind(left ? 2 : 3);
+            h = a || b ? Hash(a * 2 + b, wy, seed + 0x5bd3) : Hash(0, wy, seed);
+        }
+        return h / 4294967295.f;
     };
     const float sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
     const float a = at(x0, y0) + (at(x0 + 1, y0) - at(x0, y0)) * sx;
     const float b = at(x0, y0 + 1) + (at(x0 + 1, y0 + 1) - at(x0, y0 + 1)) * sx;
     return a + (b - a) * sy;
 }
-/// Two octaves over a tile, wrapping at its sides.
-float TileNoise(float x, float y, uint32_t seed) {
-    return 0.65f * Noise(x / 8, y / 8, T / 8, seed) + 0.35f * Noise(x / 4, y / 4, T / 4, seed + 7);
+/// Two octaves over a tile, wrapping at its sides (kinds and inner as Noise's).
+float TileNoise(float x, float y, uint32_t seed, int kinds = 0, uint32_t inner = 0) {
+    return 0.65f * Noise(x / 8, y / 8, T / 8, seed, kinds, inner) + 0.35f * Noise(x / 4, y / 4, T / 4, seed + 7, kinds, inner + 7);
 }
 
 float Smooth(float e0, float e1, float x) {
@@ -434,14 +453,16 @@ enum class Overlay { Water, Ice, Tar, Road, Cobble, Rock, SnowRock, DarkRock, Sn
 
 /// `fieldSeed` (default: `seed`) wanders the edge; the rest of the look comes from `seed`. Tiles
 /// of one field seed share the edge's shape inside the tile, which the blends between two looks
-/// need.
-Pixels CornerTile(Overlay kind, int mask, uint32_t seed, uint32_t fieldSeed = 0) {
+/// need. `kinds` (with all four corners in) gives the middle of a large water or rock a texture
+/// of its own that still meets its neighbours (see Noise), so that it does not show its tile.
+Pixels CornerTile(Overlay kind, int mask, uint32_t seed, uint32_t fieldSeed = 0, int kinds = 0) {
     Canvas c(T, T);
+    const uint32_t inner = seed * 613 + static_cast<uint32_t>(kinds) * 37 + 11;
     for (int y = 0; y < T; ++y)
         for (int x = 0; x < T; ++x) {
             const float fx = x + 0.5f, fy = y + 0.5f;
             const float f = CornerField(mask, fx, fy, fieldSeed ? fieldSeed : seed);
-            const float n = TileNoise(fx, fy, seed + 99);
+            const float n = TileNoise(fx, fy, seed + 99, kinds, inner);
             Col out{0, 0, 0, 0};
             switch (kind) {
                 case Overlay::Water:
@@ -516,7 +537,7 @@ Pixels CornerTile(Overlay kind, int mask, uint32_t seed, uint32_t fieldSeed = 0)
                     Col rock = Mix(Shade(base, 0.8f), Shade(base, 1.15f), n);
                     rock = Mix(rock, light > 0 ? Shade(base, 1.35f) : Shade(base, 0.6f), std::fabs(light) * 0.6f);
                     // Cracks, on a lattice that repeats with the tile.
-                    const float crack = std::fabs(Noise(fx / 6.4f, fy / 6.4f, 5, seed + 5) - 0.5f);
+                    const float crack = std::fabs(Noise(fx / 6.4f, fy / 6.4f, 5, seed + 5, kinds, inner + 5) - 0.5f);
                     rock = Mix(Shade(rock, 0.7f), rock, Smooth(0.02f, 0.06f, crack));
                     if (kind == Overlay::SnowRock) {
                         // Snow lies on the top and on the faces towards the light, a little
@@ -881,6 +902,15 @@ int main(int argc, char** argv) {
             edges.Add(CornerTile(overlays[k].first, mask, static_cast<uint32_t>(k * 101 + 13)),
                       std::string(overlays[k].second) + "_" + std::to_string(mask), extra, overlays[k].second);
         }
+    // The middles of lakes and ridges: water and rock with all four corners in, in fifteen more
+    // textures by the kinds of their corners ("rock_15_<kinds>"; kinds 0 is the plain "rock_15").
+    for (size_t k = 0; k < overlays.size(); ++k) {
+        const Overlay o = overlays[k].first;
+        if (o == Overlay::Road || o == Overlay::Cobble || o == Overlay::SnowPath || o == Overlay::AshPath) continue;
+        for (int kinds = 1; kinds < 16; ++kinds)
+            edges.Add(CornerTile(o, 15, static_cast<uint32_t>(k * 101 + 13), 0, kinds), std::string(overlays[k].second) + "_15_" + std::to_string(kinds),
+                      {{"mask", 15}, {"kinds", kinds}, {"solid", true}}, overlays[k].second);
+    }
 
     // Blends across the zone borders, where the look of one zone meets the next one's in a pass
     // or along a ridge: the tile turns from the look of the zone north (or west) of the border at

@@ -52,6 +52,7 @@ struct Tiles {
     std::map<std::string, uint32_t> gid;  ///< tile name -> map id
     std::map<uint32_t, bool> solid;
     std::map<uint32_t, std::pair<int, int>> size;
+    std::map<uint32_t, std::string> nameOf;  ///< map id -> tile name
 
     bool Load(const std::string& dir) {
         int next = 1;
@@ -77,6 +78,7 @@ struct Tiles {
             }
             for (const auto& [n, id] : ts.byName) {
                 gid[n] = static_cast<uint32_t>(ts.firstGid + id);
+                nameOf[static_cast<uint32_t>(ts.firstGid + id)] = n;
                 size[static_cast<uint32_t>(ts.firstGid + id)] = {ts.tileW, ts.tileH};
             }
             for (const auto& [id, s] : ts.solid) solid[static_cast<uint32_t>(ts.firstGid + id)] = s;
@@ -754,6 +756,32 @@ int main(int argc, char** argv) {
                 for (int c = s.c - 1; c <= s.c + 1; ++c)
                     if (In(c, r)) retile(c, r);
         std::printf("worldgen: %zu cells sealed along the zone borders\n", sealed.size());
+    }
+
+    // ---- the middles of lakes and ridges, laid last: a corner of the map where four cells of
+    // one water or rock meet, all four corners in, is of a kind drawn at random, and a cell whose
+    // corners are not all of the first kind takes the middle of its kinds (see tilegen), so that
+    // a large water or rock does not show its tile either. Every corner draws, so that a change
+    // of the map draws the rest of it as before.
+    for (auto* layer : {&w.water, &w.rocks}) {
+        std::vector<uint8_t> kind(static_cast<size_t>(W + 1) * (H + 1), 0);
+        auto middle = [&](uint32_t g) {
+            const auto it = tiles.nameOf.find(g);
+            return it != tiles.nameOf.end() && it->second.size() > 3 && it->second.ends_with("_15") && tiles.gid.count(it->second + "_1");
+        };
+        for (int vr = 1; vr < H; ++vr)
+            for (int vc = 1; vc < W; ++vc) {
+                const bool second = Random::Unit(cornerDraws) < 0.5f;
+                const uint32_t g = (*layer)[Idx(vc - 1, vr - 1)];
+                if (middle(g) && (*layer)[Idx(vc, vr - 1)] == g && (*layer)[Idx(vc - 1, vr)] == g && (*layer)[Idx(vc, vr)] == g)
+                    kind[static_cast<size_t>(vr) * (W + 1) + vc] = second;
+            }
+        for (int r = 0; r < H; ++r)
+            for (int c = 0; c < W; ++c) {
+                auto at = [&](int vc, int vr) { return kind[static_cast<size_t>(vr) * (W + 1) + vc]; };
+                const int kinds = at(c, r) | at(c + 1, r) << 1 | at(c, r + 1) << 2 | at(c + 1, r + 1) << 3;
+                if (kinds) (*layer)[Idx(c, r)] = tiles[tiles.nameOf.at((*layer)[Idx(c, r)]) + "_" + std::to_string(kinds)];
+            }
     }
 
     // ---- the map file

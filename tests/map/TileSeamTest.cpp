@@ -11,6 +11,8 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -84,6 +86,9 @@ bool FitBelow(int top, int bottom) { return ((top >> 2) & 1) == (bottom & 1) && 
 /// closest, at 0.026: their joints run near the tiles' sides; a rock lit by the whole tile
 /// stood out by 0.09, a snowy one by 0.3.)
 constexpr float kSeam = 0.04f;
+/// The middles of water and rock differ from each other in their texture alone, whose seam
+/// shows at less (the rock's texture broken at a side stood out by 0.012 to 0.04).
+constexpr float kTextureSeam = 0.01f;
 
 struct Worst {
     float apart = 0;
@@ -99,16 +104,27 @@ TEST(TileSeamTest, CornerTilesOfEveryFamilyMeetTheirNeighboursWithoutASeam) {
     platform::Log::SetMuted(true);
     const auto edges = LoadSheet("edges");
     ASSERT_FALSE(edges.empty());
+    struct Piece {
+        std::string name;
+        int mask, kinds;
+    };
     for (const char* family : {"water", "ice", "tar", "road", "cobble", "rock", "snowrock", "darkrock", "snowpath", "ashpath"}) {
-        Worst worst;
-        for (int a = 0; a < 16; ++a)
-            for (int b = 0; b < 16; ++b) {
-                const std::string na = std::string(family) + "_" + std::to_string(a), nb = std::string(family) + "_" + std::to_string(b);
-                ASSERT_TRUE(edges.count(na) && edges.count(nb)) << na << " or " << nb << " is missing";
-                if (FitAcross(a, b)) worst.Take(Seam(edges.at(na), edges.at(nb), true), na + " | " + nb);
-                if (FitBelow(a, b)) worst.Take(Seam(edges.at(na), edges.at(nb), false), na + " over " + nb);
+        // The sixteen corner tiles, and for water and rock the middles of other corner kinds,
+        // which meet the others where their shared corners are of the first kind.
+        std::vector<Piece> pieces;
+        for (int mask = 0; mask < 16; ++mask) pieces.push_back({std::string(family) + "_" + std::to_string(mask), mask, 0});
+        const bool middles = std::string(family).find("path") == std::string::npos && family != std::string("road") && family != std::string("cobble");
+        for (int kinds = 1; middles && kinds < 16; ++kinds) pieces.push_back({std::string(family) + "_15_" + std::to_string(kinds), 15, kinds});
+        Worst worst, middle;
+        for (const Piece& a : pieces)
+            for (const Piece& b : pieces) {
+                ASSERT_TRUE(edges.count(a.name) && edges.count(b.name)) << a.name << " or " << b.name << " is missing";
+                Worst& into = a.kinds || b.kinds ? middle : worst;
+                if (FitAcross(a.mask, b.mask) && FitAcross(a.kinds, b.kinds)) into.Take(Seam(edges.at(a.name), edges.at(b.name), true), a.name + " | " + b.name);
+                if (FitBelow(a.mask, b.mask) && FitBelow(a.kinds, b.kinds)) into.Take(Seam(edges.at(a.name), edges.at(b.name), false), a.name + " over " + b.name);
             }
         EXPECT_LT(worst.apart, kSeam) << family << ": " << worst.where;
+        EXPECT_LT(middle.apart, kTextureSeam) << family << ": " << middle.where;
     }
 }
 
@@ -189,34 +205,44 @@ TEST(TileSeamTest, GroundTilesOfEveryLookMeetWhereverTheirCornersAgree) {
     }
 }
 
-// The world's ground as it is laid: wherever two ground tiles lie side by side their shared
-// corners agree, and every zone's ground shows all sixteen corner combinations (ground laid
-// with one tile, or with tiles of one set of sides, shows its tile as a grid of squares).
-TEST(TileSeamTest, TheWorldsGroundAgreesAtEveryCornerAndVariesInEveryZone) {
+// The world as it is laid: wherever two ground tiles lie side by side their shared corners
+// agree, and so do the corner kinds of the middles of water and rock; every zone's ground shows
+// all sixteen corner combinations, and the world's middles all their kinds (ground laid with one
+// tile, or with tiles of one set of sides, shows its tile as a grid of squares).
+TEST(TileSeamTest, TheWorldAgreesAtEveryCornerAndVariesInEveryZone) {
     platform::Log::SetMuted(true);
     const platform::TiledMap map = platform::TiledMap::Load(kMaps + "world.tmj");
-    const platform::TiledLayer* ground = map.FindLayer("Ground");
     const platform::TiledLayer* zones = map.FindLayer("ZoneMap");
-    ASSERT_TRUE(ground && zones);
+    ASSERT_TRUE(zones);
     const int w = map.width(), h = map.height();
-    auto at = [&](const platform::TiledLayer* layer, const char* key, int c, int r) {
-        return map.TileProperties(layer->gids[static_cast<size_t>(r) * w + c]).value(key, -1);
+    auto at = [&](const platform::TiledLayer* layer, const char* key, int c, int r, int otherwise) {
+        return map.TileProperties(layer->gids[static_cast<size_t>(r) * w + c]).value(key, otherwise);
     };
-    std::map<int, std::set<int>> seen;
-    std::string unfit;
-    int unfitCount = 0;
-    for (int r = 0; r < h; ++r)
-        for (int c = 0; c < w; ++c) {
-            const int m = at(ground, "mask", c, r);
-            const std::string cell = "(" + std::to_string(c) + ", " + std::to_string(r) + ")";
-            ASSERT_GE(m, 0) << "the ground at " << cell << " is not laid by corners";
-            seen[at(zones, "zone", c, r)].insert(m);
-            const bool across = c + 1 == w || FitAcross(m, at(ground, "mask", c + 1, r));
-            const bool below = r + 1 == h || FitBelow(m, at(ground, "mask", c, r + 1));
-            if (!across || !below) {
-                if (!unfitCount++) unfit = cell + (across ? " and the cell below" : " and the cell to its right");
+    for (const auto& [name, key] : {std::pair{"Ground", "mask"}, std::pair{"Water", "kinds"}, std::pair{"Rocks", "kinds"}}) {
+        const platform::TiledLayer* layer = map.FindLayer(name);
+        ASSERT_TRUE(layer) << name;
+        const bool ground = std::string(name) == "Ground";
+        std::map<int, std::set<int>> seen;
+        std::string unfit;
+        int unfitCount = 0;
+        for (int r = 0; r < h; ++r)
+            for (int c = 0; c < w; ++c) {
+                const int m = at(layer, key, c, r, ground ? -1 : 0);
+                const std::string cell = "(" + std::to_string(c) + ", " + std::to_string(r) + ")";
+                ASSERT_GE(m, 0) << "the ground at " << cell << " is not laid by corners";
+                seen[at(zones, "zone", c, r, 0)].insert(m);
+                const bool across = c + 1 == w || FitAcross(m, at(layer, key, c + 1, r, 0));
+                const bool below = r + 1 == h || FitBelow(m, at(layer, key, c, r + 1, 0));
+                if ((!across || !below) && !unfitCount++) unfit = cell + (across ? " and the cell below" : " and the cell to its right");
             }
+        EXPECT_EQ(unfitCount, 0) << name << ": first at " << unfit;
+        std::set<int> all;
+        for (int z = 1; z <= 6; ++z) {
+            if (ground) {
+                EXPECT_EQ(seen[z].size(), 16u) << "the ground in zone " << z;
+            }
+            all.insert(seen[z].begin(), seen[z].end());
         }
-    EXPECT_EQ(unfitCount, 0) << "first at " << unfit;
-    for (int z = 1; z <= 6; ++z) EXPECT_EQ(seen[z].size(), 16u) << "zone " << z;
+        EXPECT_EQ(all.size(), 16u) << name;
+    }
 }
