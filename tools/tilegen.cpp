@@ -378,8 +378,12 @@ Pixels GroundTile(const Ground& g, int corners, int look, uint32_t groundSeed) {
         for (int i = 0; i < count; ++i)
             flower(x0 + (i ? (Hash01(i, 7, seed) - 0.5f) * 9 : 0), y0 + (i ? (Hash01(i, 8, seed) - 0.5f) * 7 : 0), Hash01(i, 5, seed) > 0.45f ? g.dot1 : g.dot2);
     } else if (name == "forest") {
-        // Fallen leaves, and a twig on the richest look.
-        for (int i = 0; i < (look == 2 ? 3 : 4); ++i) {
+        // Fallen leaves, a small flower among them, and a twig on the richest look.
+        if (look == 2) {
+            const auto [x, y] = spot(0, 46, 7);
+            flower(x, y, Hash01(0, 12, seed) > 0.4f ? g.dot1 : g.dot2);
+        }
+        for (int i = 0; i < (look == 2 ? 2 : 4); ++i) {
             const auto [x, y] = spot(i, 41, 5);
             const float a = Hash01(i, 9, seed) * kPi;
             const Col leaf = Mix(Hex(0xa0703a), Hex(0xc9a04a), Hash01(i, 10, seed));
