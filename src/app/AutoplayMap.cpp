@@ -572,7 +572,7 @@ platform::Object* MapPlayer::ErrandPlace(platform::Scene& scene) {
             // A band the army can beat, in the nearest zone that has one (every zone between is a
             // long walk), the better the odds and the nearer the better. After waiting long for
             // one, the band with the best odds in the world, unless even that one is far stronger
-            // than the army (in a run of battles only, whatever it is).
+            // than the army (in a run of battles only, at once and whatever it is).
             const int here = Store().GetInt("Zone");
             // The bands of the other zones are hidden with their zone; those of this one are out
             // (the course's band stays hidden once the course is over).
@@ -589,7 +589,8 @@ platform::Object* MapPlayer::ErrandPlace(platform::Scene& scene) {
                     best = &e->object(), bestDist = score, bestGap = gap;
             }
             againstOdds_ = -1;
-            if (best || Now() - lastBattleAt_ <= kPatienceSeconds) return best;
+            // A run of battles only (the soak) goes on to the next battle at once.
+            if (best || (errands && Now() - lastBattleAt_ <= kPatienceSeconds)) return best;
             for (auto* e : mapManager->Enemys) {
                 const float odds = Odds(*e);
                 if (!inPlay(*e, ZoneAt(e->object().position())) || !std::isfinite(odds) ||
