@@ -28,12 +28,16 @@ inline void Require(bool ok, const char* what) {
 }
 
 /// The store holds exactly its key table, each value of its key's type: every name finds its
-/// own entry of the table, and reads as its type. (Asked key by key: the store as one JSON
-/// document costs more than the rest of most inputs.)
+/// own entry of the table (the table is fixed: checked once a run), and reads as its type. (Asked
+/// key by key: the store as one JSON document costs more than the rest of most inputs.)
 inline void CheckStoreShape(const core::SaveStore& store) {
     const auto& keys = core::SaveStore::Keys();
+    static const bool tableChecked = [&] {
+        for (const auto& key : keys) Require(core::SaveStore::FindKey(key.name) == &key, "each key is in the table once");
+        return true;
+    }();
+    (void)tableChecked;
     for (const auto& key : keys) {
-        Require(core::SaveStore::FindKey(key.name) == &key, "each key is in the table once");
         try {
             switch (key.type) {
                 case core::KeyType::Int: (void)store.GetInt(key.name); break;
