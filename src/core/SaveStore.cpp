@@ -1127,6 +1127,20 @@ const std::vector<SaveStore::Value>& SaveStore::Defaults() {
     return defaults;
 }
 
+bool SaveStore::SameAs(const SaveStore& other) const {
+    for (std::size_t i = 0; i < kKeyCount; ++i) {
+        const Value& a = values_[i];
+        const Value& b = other.values_[i];
+        if (a.writtenAt != b.writtenAt) return false;
+        switch (kKeyTable[i].type) {
+            case KeyType::Int: if (a.number != b.number) return false; break;
+            case KeyType::Bool: if (a.flag != b.flag) return false; break;
+            case KeyType::String: if (a.text != b.text) return false; break;
+        }
+    }
+    return true;
+}
+
 void SaveStore::ResetToDefaults() {
     values_ = Defaults();  // keeps the strings' room: a store is reset on every open
     entryText_.resize(kKeyCount);

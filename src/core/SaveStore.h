@@ -173,6 +173,8 @@ public:
     /// milliseconds since the Unix epoch, never going back within the process; a write is
     /// always later than the value it replaced. 0 for a key never written.
     int64_t WriteTime(std::string_view key) const;
+    /// Whether `other` holds the same value, written at the same time, under every key.
+    bool SameAs(const SaveStore& other) const;
     /// The store as a save document: {"format":1,"game":VERSION,"keys":{K:{"v":..,"t":..}}}.
     nlohmann::ordered_json ToDocument() const;
     /// The save document as the text of the save file, written straight into `out` (whose

@@ -213,9 +213,13 @@ TEST(SaveStoreFile, SavedValuesAndWriteTimesSurviveARestart) {
     EXPECT_EQ(again.store.GetInt("AttackedEnemyId"), -1);
     EXPECT_EQ(again.store.WriteTime("Coins"), coinsWritten);
     EXPECT_EQ(again.store.GetInt("PlayerChaged"), 1);
+    Device third;
+    EXPECT_TRUE(third.store.Open(dir.str()));
+    EXPECT_TRUE(third.store.SameAs(again.store));
     // A write after the restart is later than every write before it.
     again.store.SetInt("Crystal", 1);
     EXPECT_GT(again.store.WriteTime("Crystal"), coinsWritten);
+    EXPECT_FALSE(third.store.SameAs(again.store));
 }
 
 TEST(SaveStoreFile, TheSaveTextIsTheDocumentLaidOutAsTheFileAlwaysHadIt) {

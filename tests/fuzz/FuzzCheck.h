@@ -57,17 +57,6 @@ inline std::vector<std::string> Values(const core::SaveStore& store) {
     return out;
 }
 
-/// Whether two stores hold the same value under every key (Values without making the texts).
-inline bool SameValues(const core::SaveStore& a, const core::SaveStore& b) {
-    for (const auto& k : core::SaveStore::Keys()) {
-        const bool same = k.type == core::KeyType::Int    ? a.GetInt(k.name) == b.GetInt(k.name)
-                          : k.type == core::KeyType::Bool ? a.GetBool(k.name) == b.GetBool(k.name)
-                                                          : a.GetString(k.name) == b.GetString(k.name);
-        if (!same) return false;
-    }
-    return true;
-}
-
 /// Points the game's store and cloud service at a file system in memory, so that a save or an
 /// upload made while an input runs never reaches the disk.
 inline platform::MemoryFiles& KeepFilesInMemory() {

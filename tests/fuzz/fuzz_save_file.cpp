@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MoveCopies(f.files, dir, f.readBack);
     core::SaveStore& again = f.again;
     fuzz::Require(again.Open(f.readBack.dir), "a save we wrote reads back cleanly");
-    fuzz::Require(fuzz::SameValues(again, store), "a save reads back to the same values");
+    fuzz::Require(again.SameAs(store), "a save reads back to the same values and write times");
     fuzz::Require(BrokenCount(f.files, f.readBack) == 0, "a save we wrote is never set aside");
     fuzz::Require(f.files.OpenCount() == 0, "every file opened is closed");
     // The input's files go with it: what one input made is never left for the next to free.
