@@ -837,6 +837,15 @@ json ConfigValue(const json& v) {
 }
 
 /// The description of one map object's scene object.
+/// A description's text field ("" when it has none, or none that is text: a map's property may
+/// have put anything there, and the component's own reader reports it).
+std::string_view TextOf(const json& description, const char* key) {
+    if (!description.is_object()) return {};
+    const auto it = description.find(key);
+    return it != description.end() && it->is_string() ? std::string_view(it->get_ref<const std::string&>()) : std::string_view();
+}
+std::string_view TypeOf(const json& component) { return TextOf(component, "type"); }
+
 json DescribeObject(const TiledMap& m, const TiledObject& o, Vec2 layerOrigin, const std::string& dataFolder,
                     const Place& at, int& tileObjects) {
     json d = o.type.empty() ? json::object() : PrefabOf(dataFolder, o.type, at);
@@ -862,7 +871,9 @@ json DescribeObject(const TiledMap& m, const TiledObject& o, Vec2 layerOrigin, c
             continue;
         }
         const std::string type = name.substr(0, dot), key = name.substr(dot + 1);
-        auto it = std::find_if(comps.begin(), comps.end(), [&](const json& c) { return c.is_object() && c.value("type", "") == type; });
+        // A component is named by its prefab; the map sets its keys, never what it is.
+        if (key == "type") pat.Fail("a component's type comes from its prefab, not from the map");
+        auto it = std::find_if(comps.begin(), comps.end(), [&](const json& c) { return TypeOf(c) == type; });
         if (it == comps.end()) pat.Fail("the object has no component " + Quoted(type) + (o.type.empty() ? "" : " (prefab " + Quoted(o.type) + ")"));
         (*it)[key] = ConfigValue(v);
     }
@@ -871,14 +882,15 @@ json DescribeObject(const TiledMap& m, const TiledObject& o, Vec2 layerOrigin, c
     // A body that takes the object's own shape.
     const auto solidIt = o.properties.find("solid");
     const bool solidObject = solidIt != o.properties.end() && solidIt->is_boolean() && solidIt->get<bool>();
-    auto body = std::find_if(comps.begin(), comps.end(), [](const json& c) { return c.is_object() && c.value("type", "") == "Body"; });
+    auto body = std::find_if(comps.begin(), comps.end(), [](const json& c) { return TypeOf(c) == "Body"; });
     if (body == comps.end() && solidObject && o.shape != TiledObject::Shape::Point) {
         comps.push_back({{"type", "Body"}, {"kind", "static"}, {"shape", "map"}});
         body = comps.end() - 1;
     }
-    if (body != comps.end() && body->value("shape", "") == "map") {
+    if (body != comps.end() && TextOf(*body, "shape") == "map") {
         using S = TiledObject::Shape;
-        const bool sensor = body->value("sensor", false);
+        const auto sensorIt = body->find("sensor");
+        const bool sensor = sensorIt != body->end() && sensorIt->is_boolean() && sensorIt->get<bool>();
         const std::vector<Vec2> outline = Outline(o);
         if (o.shape == S::Point) {
             (*body)["shape"] = "circle";

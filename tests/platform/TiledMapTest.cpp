@@ -201,6 +201,12 @@ TEST_F(TiledMapTest, AMapRefusedWhileBuildingLeavesTheSceneAsItWas) {
         {"a property for a missing component", [](json& j) {
              j["layers"][3]["objects"][1]["properties"] = json::array({{{"name", "Probe.value"}, {"type", "int"}, {"value", 1}}});
          }, "no component \"Probe\""},
+        {"a property that would change what a component is", [](json& j) {
+             j["layers"][3]["objects"][0]["properties"][2] = {{"name", "Probe.type"}, {"type", "string"}, {"value", "[2, 4]"}};
+         }, "comes from its prefab"},
+        {"a body's shape that is not a name", [](json& j) {
+             j["layers"][3]["objects"][0]["properties"][2] = {{"name", "Body.shape"}, {"type", "string"}, {"value", "[2, 4]"}};
+         }, "shape"},
         {"a concave trigger", [](json& j) {
              auto& o = j["layers"][3]["objects"][3];
              o["type"] = "fx_box";
